@@ -1,0 +1,230 @@
+#include "db/Connection.h"
+
+#include <QRegularExpression>
+
+using namespace Firebird;
+
+namespace db {
+
+namespace {
+
+bool isLocalPath(const QString& database)
+{
+    return database.startsWith(QLatin1Char('/'));
+}
+
+std::vector<unsigned char> buildDpb(const ConnectParams& p, bool create)
+{
+    return fb::guard([&](fb::Status& st) {
+        fb::Disposable<IXpbBuilder> dpb(fb::util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0));
+        if (!p.user.isEmpty())
+            dpb->insertString(&st, isc_dpb_user_name, p.user.toUtf8().constData());
+        if (!p.password.isEmpty())
+            dpb->insertString(&st, isc_dpb_password, p.password.toUtf8().constData());
+        dpb->insertString(&st, isc_dpb_lc_ctype, p.charset.toUtf8().constData());
+        dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
+        // A local path always means the embedded engine, never a local server by surprise.
+        if (!p.isRemote())
+            dpb->insertString(&st, isc_dpb_config, "Providers=Engine12");
+        if (create) {
+            dpb->insertString(&st, isc_dpb_set_db_charset, p.charset.toUtf8().constData());
+            dpb->insertInt(&st, isc_dpb_page_size, 8192);
+        }
+        const unsigned char* b = dpb->getBuffer(&st);
+        return std::vector<unsigned char>(b, b + dpb->getBufferLength(&st));
+    });
+}
+
+// Splits a DDL script at the semicolons that end its lines; '--' comments are dropped.
+QStringList splitScript(const QString& script)
+{
+    QStringList out;
+    QString current;
+    for (const QString& line : script.split(QLatin1Char('\n'))) {
+        const QString t = line.trimmed();
+        if (t.isEmpty() || t.startsWith(QLatin1String("--")))
+            continue;
+        current += line + QLatin1Char('\n');
+        if (t.endsWith(QLatin1Char(';'))) {
+            current = current.trimmed();
+            current.chop(1);
+            out << current;
+            current.clear();
+        }
+    }
+    if (!current.trimmed().isEmpty())
+        out << current.trimmed();
+    return out;
+}
+
+} // namespace
+
+bool ConnectParams::isRemote() const
+{
+    return !isLocalPath(database);
+}
+
+std::unique_ptr<Connection> Connection::attach(const ConnectParams& params)
+{
+    const std::vector<unsigned char> dpb = buildDpb(params, false);
+    IAttachment* att = fb::guard([&](fb::Status& st) {
+        fb::Ref<IProvider> prov(fb::master()->getDispatcher());
+        return prov->attachDatabase(&st, params.database.toUtf8().constData(),
+                                    unsigned(dpb.size()), dpb.data());
+    });
+    return std::unique_ptr<Connection>(new Connection(att));
+}
+
+void Connection::createDatabase(const ConnectParams& params, const QString& script)
+{
+    const std::vector<unsigned char> dpb = buildDpb(params, true);
+    IAttachment* att = fb::guard([&](fb::Status& st) {
+        fb::Ref<IProvider> prov(fb::master()->getDispatcher());
+        return prov->createDatabase(&st, params.database.toUtf8().constData(),
+                                    unsigned(dpb.size()), dpb.data());
+    });
+    Connection c(att);
+    for (const QString& stmt : splitScript(script)) {
+        auto tx = c.startTransaction();
+        fb::guard([&](fb::Status& st) {
+            c.m_att->execute(&st, tx->raw(), 0, stmt.toUtf8().constData(), 3,
+                             nullptr, nullptr, nullptr, nullptr);
+        });
+        tx->commit();
+    }
+}
+
+Connection::~Connection()
+{
+    m_reader.reset();
+    m_owned.clear();
+    if (m_att) {
+        fb::Status st;
+        try {
+            m_att->detach(&st);
+            m_att.forget();
+        } catch (const FbException&) {
+            // A lost link cannot be detached cleanly; the reference is released below.
+        }
+    }
+}
+
+std::unique_ptr<Transaction> Connection::start(bool readOnly)
+{
+    std::vector<unsigned char> tpb = fb::guard([&](fb::Status& st) {
+        fb::Disposable<IXpbBuilder> b(fb::util()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0));
+        b->insertTag(&st, isc_tpb_read_committed);
+        b->insertTag(&st, isc_tpb_rec_version);
+        b->insertTag(&st, isc_tpb_wait);
+        b->insertTag(&st, readOnly ? isc_tpb_read : isc_tpb_write);
+        const unsigned char* p = b->getBuffer(&st);
+        return std::vector<unsigned char>(p, p + b->getBufferLength(&st));
+    });
+    ITransaction* tra = fb::guard([&](fb::Status& st) {
+        return m_att->startTransaction(&st, unsigned(tpb.size()), tpb.data());
+    });
+    return std::unique_ptr<Transaction>(new Transaction(this, tra));
+}
+
+std::unique_ptr<Transaction> Connection::startTransaction()
+{
+    return start(false);
+}
+
+std::unique_ptr<Transaction> Connection::BeginTransaction()
+{
+    if (m_explicit)
+        throw DbError("Uma transação já está ativa nesta conexão.");
+    auto tx = start(false);
+    m_explicit = tx.get();
+    return tx;
+}
+
+void Connection::CommitFreeAndNil(std::unique_ptr<Transaction>& tx)
+{
+    if (tx)
+        tx->commit();
+    tx.reset();
+}
+
+void Connection::RollbackFreeAndNil(std::unique_ptr<Transaction>& tx)
+{
+    if (tx)
+        tx->rollback();
+    tx.reset();
+}
+
+void Connection::forgetTransaction(Transaction* tx)
+{
+    if (m_explicit == tx)
+        m_explicit = nullptr;
+}
+
+Transaction& Connection::readTransaction()
+{
+    if (m_explicit)
+        return *m_explicit;
+    if (!m_reader || !m_reader->isActive())
+        m_reader = start(true);
+    return *m_reader;
+}
+
+Statement& Connection::prepare(const QString& sql)
+{
+    if (Statement* s = m_statements.value(sql))
+        return *s;
+    auto st = std::make_unique<Statement>(m_att.get(), readTransaction().raw(), sql);
+    Statement* raw = st.get();
+    m_owned.push_back(std::move(st));
+    m_statements.insert(sql, raw);
+    return *raw;
+}
+
+Cursor Connection::select(const QString& sql, const std::vector<Value>& params)
+{
+    Statement& st = prepare(sql);
+    st.bind(params);
+    return st.open(readTransaction());
+}
+
+unsigned long long Connection::execute(const QString& sql, const std::vector<Value>& params, Transaction& tx)
+{
+    Statement& st = prepare(sql);
+    st.bind(params);
+    return st.execute(tx);
+}
+
+// ---- Transaction
+
+Transaction::~Transaction()
+{
+    if (m_tra) {
+        fb::Status st;
+        try {
+            m_tra->rollback(&st);
+            m_tra.forget();
+        } catch (const FbException&) {
+            // The link is gone; the server ends the transaction with the attachment.
+        }
+    }
+    if (m_owner)
+        m_owner->forgetTransaction(this);
+}
+
+void Transaction::commit()
+{
+    fb::guard([&](fb::Status& st) { m_tra->commit(&st); });
+    m_tra.forget();
+    if (m_owner)
+        m_owner->forgetTransaction(this);
+}
+
+void Transaction::rollback()
+{
+    fb::guard([&](fb::Status& st) { m_tra->rollback(&st); });
+    m_tra.forget();
+    if (m_owner)
+        m_owner->forgetTransaction(this);
+}
+
+} // namespace db

@@ -1,0 +1,73 @@
+// One attachment to a Firebird database: the embedded engine for a local path, a server
+// for host:/path. Statements are prepared once per text and reused. While an explicit
+// transaction is open (BeginTransaction) every statement runs in it; otherwise reads run
+// in a read-only read-committed transaction and writers start their own.
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "db/FbApi.h"
+#include "db/Statement.h"
+#include "db/Transaction.h"
+#include "db/Value.h"
+
+namespace db {
+
+struct ConnectParams {
+    QString database;   // absolute local path, or host:/path, host/port:/path
+    QString user;
+    QString password;
+    QString charset = QStringLiteral("UTF8");
+
+    bool isRemote() const;
+};
+
+class Connection {
+public:
+    static std::unique_ptr<Connection> attach(const ConnectParams& params);
+    // Creates the database file and runs a script of ';'-terminated statements in it.
+    static void createDatabase(const ConnectParams& params, const QString& script);
+
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // A read-committed, record-version, wait-on-locks transaction of the caller's own.
+    std::unique_ptr<Transaction> startTransaction();
+
+    // The explicit transaction: until it ends every statement on the connection runs in it.
+    std::unique_ptr<Transaction> BeginTransaction();
+    void CommitFreeAndNil(std::unique_ptr<Transaction>& tx);
+    void RollbackFreeAndNil(std::unique_ptr<Transaction>& tx);
+    Transaction* inTransaction() const { return m_explicit; }
+
+    // The transaction a read runs in: the explicit one when open, else the shared reader.
+    Transaction& readTransaction();
+
+    // The prepared statement for a text, prepared on first use.
+    Statement& prepare(const QString& sql);
+
+    // Binds and opens a select in the read transaction.
+    Cursor select(const QString& sql, const std::vector<Value>& params = {});
+    // Binds and runs a statement in the given transaction; answers the rows it touched.
+    unsigned long long execute(const QString& sql, const std::vector<Value>& params, Transaction& tx);
+
+    Firebird::IAttachment* raw() const { return m_att.get(); }
+
+private:
+    explicit Connection(Firebird::IAttachment* att) : m_att(att) {}
+    friend class Transaction;
+    void forgetTransaction(Transaction* tx);
+    std::unique_ptr<Transaction> start(bool readOnly);
+
+    fb::Ref<Firebird::IAttachment> m_att;
+    std::unique_ptr<Transaction> m_reader;
+    Transaction* m_explicit = nullptr;
+    QHash<QString, Statement*> m_statements;
+    std::vector<std::unique_ptr<Statement>> m_owned;
+};
+
+} // namespace db

@@ -1,0 +1,31 @@
+#include "db/DbError.h"
+#include "db/FbApi.h"
+
+namespace db {
+
+bool DbError::isConnectionLost() const
+{
+    switch (m_code) {
+    case isc_network_error:
+    case isc_net_read_err:
+    case isc_net_write_err:
+    case isc_lost_db_connection:
+    case isc_shutdown:
+    case isc_att_shutdown:
+    case isc_conn_lost:
+        return true;
+    default:
+        return false;
+    }
+}
+
+DbError DbError::fromStatus(const Firebird::IStatus* status)
+{
+    char text[2048] = {};
+    fb::util()->formatStatus(text, sizeof text - 1, const_cast<Firebird::IStatus*>(status));
+    const ISC_STATUS* v = const_cast<Firebird::IStatus*>(status)->getErrors();
+    long code = (v && v[0] == isc_arg_gds) ? long(v[1]) : 0;
+    return DbError(text, code);
+}
+
+} // namespace db

@@ -1,0 +1,59 @@
+// The scratch query: one statement at a time, its text set line by line, its values bound
+// as parameters, the first row of its result kept and read by column name.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+#include "db/Value.h"
+
+namespace db {
+
+class Connection;
+
+class SqlQuery {
+public:
+    // A column of the row read, converted on demand.
+    class FieldValue {
+    public:
+        FieldValue(const Value* v, QString name) : m_v(v), m_name(std::move(name)) {}
+        qint64 asLargeInt() const;
+        int asInteger() const;
+        QString asString() const;
+        bool isNull() const;
+    private:
+        const Value* m_v;
+        QString m_name;
+    };
+
+    explicit SqlQuery(Connection* connection) : m_conn(connection) {}
+
+    void close();
+    void clear() { m_lines.clear(); m_params.clear(); }
+    void add(const QString& line) { m_lines << line; }
+    QString sql() const { return m_lines.join(QLatin1Char('\n')); }
+    void addParam(Value v) { m_params.push_back(std::move(v)); }
+
+    // Runs the statement and keeps its first row; the server cursor is freed at once.
+    void open();
+    bool isOpen() const { return m_open; }
+    bool isEmpty() const { return !m_row.has_value(); }
+    // The column of the first row; the name is matched without regard to case.
+    FieldValue fieldByName(const QString& name) const;
+
+    // How many statements were sent so far (used to see that a cleared field sends none).
+    quint64 executions() const { return m_executions; }
+
+private:
+    Connection* m_conn;
+    QStringList m_lines;
+    std::vector<Value> m_params;
+    QStringList m_columns;
+    std::optional<std::vector<Value>> m_row;
+    bool m_open = false;
+    quint64 m_executions = 0;
+};
+
+} // namespace db

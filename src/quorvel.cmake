@@ -1,0 +1,18 @@
+# Quorvel's own code: the data module, the windows, the reports and the main window,
+# one library, and the thin executable on top.
+file(GLOB core_sources CONFIGURE_DEPENDS
+  ${CMAKE_CURRENT_SOURCE_DIR}/app/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/app/*.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/data/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/data/*.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/views/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/views/*.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/reports/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/reports/*.h)
+list(FILTER core_sources EXCLUDE REGEX "/app/main\\.cpp$")
+add_library(quorvel_core STATIC ${core_sources} ${CMAKE_SOURCE_DIR}/resources/quorvel.qrc)
+target_include_directories(quorvel_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(quorvel_core PUBLIC quorvel_db quorvel_dataset quorvel_ui Qt6::Widgets Qt6::PrintSupport Qt6::Svg)
+if(TARGET quorvel_report)
+  target_link_libraries(quorvel_core PUBLIC quorvel_report)
+endif()
+
+add_executable(quorvel ${CMAKE_CURRENT_SOURCE_DIR}/app/main.cpp)
+target_link_libraries(quorvel PRIVATE quorvel_core)
+set_target_properties(quorvel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

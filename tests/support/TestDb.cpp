@@ -1,0 +1,51 @@
+#include "TestDb.h"
+
+#include <QFile>
+#include <QProcess>
+
+QString TestDb::schema()
+{
+    QFile f(QStringLiteral(QUORVEL_SCHEMA));
+    f.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(f.readAll());
+}
+
+QString TestDb::serverAddress()
+{
+    return qEnvironmentVariable("QUORVEL_TEST_SERVER");
+}
+
+TestDb::TestDb(Where where, const QString& schema)
+    : m_dir(QStringLiteral("/tmp/quorvel-test-XXXXXX"))
+{
+    m_params.user = qEnvironmentVariable("ISC_USER", QStringLiteral("sysdba"));
+    m_params.password = qEnvironmentVariable("ISC_PASSWORD");
+    const QString file = m_dir.path() + QStringLiteral("/quorvel.fdb");
+    if (where == Where::Server) {
+        if (serverAddress().isEmpty())
+            return;
+        m_params.database = serverAddress() + QLatin1Char(':') + file;
+    } else {
+        m_params.database = file;
+    }
+    db::Connection::createDatabase(m_params, schema.isNull() ? TestDb::schema() : schema);
+    m_valid = true;
+}
+
+QString TestDb::isql(const QString& sql) const
+{
+    QProcess p;
+    QStringList args{QStringLiteral("-q"), QStringLiteral("-ch"), QStringLiteral("UTF8"),
+                     QStringLiteral("-user"), m_params.user};
+    if (!m_params.password.isEmpty())
+        args << QStringLiteral("-password") << m_params.password;
+    args << m_params.database;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("isql-fb"), args);
+    p.waitForStarted();
+    p.write(sql.toUtf8());
+    p.write("\ncommit;\n");
+    p.closeWriteChannel();
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAll());
+}

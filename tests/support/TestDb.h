@@ -1,0 +1,33 @@
+// A fresh Quorvel database for one test: embedded in a temporary folder, or on the loopback
+// server when one runs (QUORVEL_TEST_SERVER), with isql-fb at hand as a third-party client.
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "db/Connection.h"
+
+class TestDb {
+public:
+    enum class Where { Embedded, Server };
+    explicit TestDb(Where where = Where::Embedded, const QString& schema = QString());
+
+    bool isValid() const { return m_valid; }
+    const db::ConnectParams& params() const { return m_params; }
+    QString path() const { return m_params.database; }
+    QString folder() const { return m_dir.path(); }
+    std::unique_ptr<db::Connection> connect() const { return db::Connection::attach(m_params); }
+
+    // Runs SQL through isql-fb on this database; answers its output (and errors).
+    QString isql(const QString& sql) const;
+
+    static QString schema();
+    // The loopback server's address ("127.0.0.1/3051"), or empty when no server runs.
+    static QString serverAddress();
+
+private:
+    QTemporaryDir m_dir;
+    db::ConnectParams m_params;
+    bool m_valid = false;
+};

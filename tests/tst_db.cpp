@@ -1,0 +1,191 @@
+// The Firebird layer on a real database: the scratch query, generators, explicit
+// transactions, bound values and UTF8 text. Runs on the embedded engine, then once more on
+// the loopback server when one is running.
+#include <QtTest>
+
+#include "TestDb.h"
+#include "db/Connection.h"
+#include "db/SqlQuery.h"
+
+using namespace db;
+
+class TestDbLayer : public QObject {
+    Q_OBJECT
+public:
+    explicit TestDbLayer(TestDb::Where where) : m_where(where) {}
+
+private:
+    TestDb::Where m_where;
+    std::unique_ptr<TestDb> m_db;
+    std::unique_ptr<Connection> m_conn;
+
+    qint64 nextKey(const QString& generator)
+    {
+        SqlQuery q(m_conn.get());
+        q.add(QStringLiteral("select gen_id(%1, 1) as newcodigo from RDB$DATABASE").arg(generator));
+        q.open();
+        return q.fieldByName(QStringLiteral("newcodigo")).asInteger();
+    }
+
+private slots:
+    void init()
+    {
+        m_db = std::make_unique<TestDb>(m_where);
+        if (!m_db->isValid())
+            QSKIP("no loopback Firebird server is running (QUORVEL_TEST_SERVER unset)");
+        m_conn = m_db->connect();
+    }
+    void cleanup()
+    {
+        m_conn.reset();
+        m_db.reset();
+    }
+
+    void nameCountIsExactWithQuotes_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << "BOA VISTA";
+        QTest::newRow("quote") << "D'AVILA";
+        QTest::newRow("two quotes") << "O''NEIL'";
+        QTest::newRow("sql-looking") << "X') OR (1=1";
+        QTest::newRow("accented") << "SÃO JOÃO";
+    }
+    void nameCountIsExactWithQuotes()
+    {
+        QFETCH(QString, name);
+        m_db->isql(QStringLiteral("insert into fazenda (id, nome) values (1, 'BOA VISTA');"));
+        auto tx = m_conn->startTransaction();
+        m_conn->execute(QStringLiteral("insert into fazenda (id, nome) values (?, ?)"), {qint64(2), name}, *tx);
+        tx->commit();
+
+        SqlQuery q(m_conn.get());
+        q.add(QStringLiteral("select count(*) as total from fazenda where (nome = ?)"));
+        q.addParam(name);
+        q.open();
+        QCOMPARE(q.fieldByName(QStringLiteral("TOTAL")).asInteger(), name == QLatin1String("BOA VISTA") ? 2 : 1);
+        QCOMPARE(q.fieldByName(QStringLiteral("total")).asInteger(), name == QLatin1String("BOA VISTA") ? 2 : 1);
+        QVERIFY(m_db->isql(QStringLiteral("select count(*) from fazenda;")).contains(QLatin1String("2")));
+    }
+
+    void generatorsAreConsecutiveAndIndependent()
+    {
+        const qint64 a1 = nextKey(QStringLiteral("gen_fazenda"));
+        const qint64 a2 = nextKey(QStringLiteral("gen_fazenda"));
+        const qint64 b1 = nextKey(QStringLiteral("gen_animal"));
+        const qint64 a3 = nextKey(QStringLiteral("gen_fazenda"));
+        QCOMPARE(a2, a1 + 1);
+        QCOMPARE(a3, a2 + 1);
+        QCOMPARE(b1, qint64(1));
+    }
+
+    void keysOfARolledBackTransactionAreNeverDrawnAgain()
+    {
+        auto tx = m_conn->BeginTransaction();
+        QCOMPARE(m_conn->inTransaction(), tx.get());
+        const qint64 k1 = nextKey(QStringLiteral("gen_animal"));
+        const qint64 k2 = nextKey(QStringLiteral("gen_animal"));
+        m_conn->RollbackFreeAndNil(tx);
+        QVERIFY(!tx);
+        QVERIFY(!m_conn->inTransaction());
+        QVERIFY(nextKey(QStringLiteral("gen_animal")) > std::max(k1, k2));
+    }
+
+    void explicitTransactionCarriesEveryStatement()
+    {
+        auto tx = m_conn->BeginTransaction();
+        m_conn->execute(QStringLiteral("insert into fazenda (id, nome) values (?, ?)"), {qint64(7), QStringLiteral("X")}, *tx);
+        SqlQuery q(m_conn.get());
+        q.add(QStringLiteral("select * from fazenda where id = ?"));
+        q.addParam(qint64(7));
+        q.open();
+        QVERIFY(!q.isEmpty());   // the uncommitted row is seen: the query ran inside
+        QVERIFY(!m_db->isql(QStringLiteral("select nome from fazenda where id = 7;")).contains(QLatin1String("X")));
+        m_conn->CommitFreeAndNil(tx);
+        QVERIFY(!tx);
+        QVERIFY(m_db->isql(QStringLiteral("select nome from fazenda where id = 7;")).contains(QLatin1String("X")));
+    }
+
+    void abandonedTransactionRollsBack()
+    {
+        {
+            auto tx = m_conn->BeginTransaction();
+            m_conn->execute(QStringLiteral("insert into fazenda (id, nome) values (?, ?)"), {qint64(8), QStringLiteral("Y")}, *tx);
+        }
+        QVERIFY(!m_conn->inTransaction());
+        SqlQuery q(m_conn.get());
+        q.add(QStringLiteral("select * from fazenda where id = ?"));
+        q.addParam(qint64(8));
+        q.open();
+        QVERIFY(q.isEmpty());
+    }
+
+    void farmByKeyLookups_data()
+    {
+        QTest::addColumn<qint64>("key");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("stored") << qint64(1) << true;
+        QTest::newRow("zero") << qint64(0) << false;
+        QTest::newRow("negative") << qint64(-1) << false;
+        QTest::newRow("deleted") << qint64(2) << false;
+    }
+    void farmByKeyLookups()
+    {
+        QFETCH(qint64, key);
+        QFETCH(bool, found);
+        m_db->isql(QStringLiteral("insert into fazenda values (1, 'SÃO JOÃO'); insert into fazenda values (2, 'B'); commit; delete from fazenda where id = 2;"));
+        SqlQuery q(m_conn.get());
+        q.add(QStringLiteral("select * from fazenda where id = ?"));
+        q.addParam(key);
+        q.open();
+        QCOMPARE(!q.isEmpty(), found);
+        if (found) {
+            QCOMPARE(q.fieldByName(QStringLiteral("id")).asInteger(), 1);
+            QCOMPARE(q.fieldByName(QStringLiteral("nome")).asString(), QStringLiteral("SÃO JOÃO"));
+        }
+    }
+
+    void sixtyAccentedCharactersFitAndSixtyOneDoNot()
+    {
+        const QString sixty(60, QChar(0x00C3));
+        auto tx = m_conn->startTransaction();
+        m_conn->execute(QStringLiteral("insert into fazenda (id, nome) values (?, ?)"), {qint64(1), sixty}, *tx);
+        QVERIFY_THROWS_EXCEPTION(DbError,
+            m_conn->execute(QStringLiteral("insert into fazenda (id, nome) values (?, ?)"), {qint64(2), sixty + QLatin1Char('A')}, *tx));
+        tx->commit();
+        auto cur = m_conn->select(QStringLiteral("select nome from fazenda"));
+        QVERIFY(cur.fetch());
+        QCOMPARE(cur.row().asString(0), sixty);
+    }
+
+    void errorsCarryFirebirdsMessage()
+    {
+        try {
+            SqlQuery q(m_conn.get());
+            q.add(QStringLiteral("select * from nao_existe"));
+            q.open();
+            QFAIL("no error");
+        } catch (const DbError& e) {
+            QVERIFY(QString::fromUtf8(e.what()).contains(QLatin1String("NAO_EXISTE")));
+            QVERIFY(e.code() != 0);
+        }
+    }
+
+    void unreachableDatabaseFailsToAttach()
+    {
+        ConnectParams p = m_db->params();
+        p.database += QStringLiteral(".absent");
+        QVERIFY_THROWS_EXCEPTION(DbError, Connection::attach(p));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    TestDbLayer embedded(TestDb::Where::Embedded);
+    int rc = QTest::qExec(&embedded, argc, argv);
+    TestDbLayer server(TestDb::Where::Server);
+    rc |= QTest::qExec(&server, argc, argv);
+    return rc;
+}
+
+#include "tst_db.moc"
