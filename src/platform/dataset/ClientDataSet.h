@@ -1,0 +1,144 @@
+// A client dataset: an in-memory copy of rows with a current row, browse/edit/insert states,
+// a change log, and ApplyUpdates through its provider. Rows are held column by column
+// (RowStore); only the row being edited lives in QVariants.
+//
+// Rows as the grids see them ("visible rows") are the posted rows plus, while a row is
+// being appended, that new row at the end. The row signals speak of visible rows.
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "dataset/Field.h"
+#include "dataset/RowStore.h"
+
+namespace db { class Statement; }
+
+namespace ds {
+
+class DataSetProvider;
+
+enum class DataSetState { Inactive, Browse, Edit, Insert };
+
+class ClientDataSet : public QObject {
+    Q_OBJECT
+public:
+    explicit ClientDataSet(const QString& name = QString(), QObject* parent = nullptr);
+    ~ClientDataSet() override;
+
+    // ---- structure
+    Field* addField(const QString& fieldName, FieldType type, int size = 0);
+    const std::vector<std::unique_ptr<Field>>& fields() const { return m_fields; }
+    int fieldCount() const { return int(m_fields.size()); }
+    Field* field(int i) const { return m_fields[size_t(i)].get(); }
+    Field* findField(const QString& name) const;   // without regard to case; null if absent
+    Field* fieldByName(const QString& name) const; // throws if absent
+    void setProvider(DataSetProvider* p) { m_provider = p; }
+    DataSetProvider* provider() const { return m_provider; }
+
+    // ---- opening and closing
+    void CreateDataSet();          // open, empty, in memory
+    void Open();                   // fetch through the provider (no-op when open)
+    void Close();                  // drops rows and pending changes
+    bool Active() const { return m_state != DataSetState::Inactive; }
+    void Refresh();                // fetch again, keep the current row by its key
+    void EmptyDataSet();           // drop every row and every pending change, stay open
+
+    // ---- state and editing
+    DataSetState State() const { return m_state; }
+    void Append();
+    void Edit();
+    void Post();
+    void Cancel();
+    void Delete();
+    void CheckBrowseMode();        // post a modified edit, drop an untouched one
+    void UpdateRecord();           // ask bound controls to hand over what is typed
+    bool Modified() const { return m_modified; }
+
+    // BeforeInsert: runs before a new row is made; refuses it by throwing (Abort).
+    std::function<void(ClientDataSet&)> BeforeInsert;
+
+    // ---- moving
+    void First();
+    void Last();
+    void Next();
+    void Prior();
+    bool Eof() const { return m_eof; }
+    bool Bof() const { return m_bof; }
+    int RecordCount() const { return m_store.rowCount(); }
+    bool IsEmpty() const { return RecordCount() == 0 && m_state != DataSetState::Insert; }
+    int RecNo() const { return m_current; }        // visible row index, -1 when none
+    void setRecNo(int visibleRow);                  // moves as a grid does (checks browse mode)
+
+    // ---- pending changes
+    int ChangeCount() const { return int(m_log.size()); }
+    int ApplyUpdates(int maxErrors);
+    void CancelUpdates();                           // drops pending changes, restores rows
+
+    // ---- reading rows (for grids and report pipelines); visible row indexes
+    int visibleRowCount() const { return m_store.rowCount() + (m_state == DataSetState::Insert ? 1 : 0); }
+    QVariant valueAt(int row, int field) const;
+    QString textAt(int row, int field) const;
+    bool isNullAt(int row, int field) const;
+    const RowStore& store() const { return m_store; }
+    const QString& name() const { return m_name; }
+
+    // ---- for the provider
+    struct Change {
+        enum Op { Insert, Modify, Delete } op;
+        std::vector<QVariant> oldValues;   // as read (Modify, Delete)
+        std::vector<QVariant> newValues;   // as now (Insert, Modify)
+    };
+    const std::vector<quint32>& changeOrder() const { return m_log; }
+    const Change& change(quint32 id) const { return m_changes.find(id).value(); }
+    void loadRows(db::Statement& st, const std::function<bool()>& fetch);
+
+    // ---- used by Field
+    QVariant currentValue(int field) const;
+    void assign(Field& f, const QVariant& v);
+
+signals:
+    void stateChanged(ds::DataSetState state);
+    void currentChanged(int row);
+    void fieldChanged(ds::Field* field);
+    void aboutToReset();
+    void reset();
+    void rowAboutToBeAdded(int row);
+    void rowAdded(int row);
+    void rowAboutToBeRemoved(int row);
+    void rowRemoved(int row);
+    void rowChanged(int row);
+    void updateRecordRequested();
+
+private:
+    void checkActive() const;
+    void checkEditing(const char* op) const;
+    void setState(DataSetState s);
+    void setCurrent(int row);
+    void resetRows();
+    std::vector<QVariant> rowValues(int row) const;
+    void writeRow(int row, const std::vector<QVariant>& values);
+    void removeLogEntry(quint32 id);
+
+    QString m_name;
+    std::vector<std::unique_ptr<Field>> m_fields;
+    DataSetProvider* m_provider = nullptr;
+    RowStore m_store;
+    DataSetState m_state = DataSetState::Inactive;
+    int m_current = -1;
+    bool m_eof = true;
+    bool m_bof = true;
+    bool m_modified = false;
+    bool m_inBrowseCheck = false;
+    std::vector<QVariant> m_buffer;      // the row being edited or appended
+    int m_savedCurrent = -1;             // current row before an append
+    QHash<quint32, Change> m_changes;    // by row id
+    std::vector<quint32> m_log;          // row ids in the order of their first change
+    quint32 m_nextRowId = 1;
+};
+
+} // namespace ds

@@ -1,0 +1,39 @@
+// A provider: fetches a client dataset's rows with its select, and writes the dataset's
+// pending changes to one table. Rows to change or delete are found by all written columns
+// as they were read (IS NOT DISTINCT FROM, so NULLs match); a row that no longer holds
+// them is left alone and counts as failed. Inside the connection's explicit transaction it
+// writes there and ends nothing; otherwise it runs its own transaction.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace db { class Connection; }
+
+namespace ds {
+
+class ClientDataSet;
+
+class DataSetProvider {
+public:
+    // sql: the select whose rows the dataset holds; updateTable: the table written.
+    DataSetProvider(db::Connection* connection, QString name, QStringList sql, QString updateTable);
+
+    const QString& name() const { return m_name; }
+    QString sql() const { return m_sql.join(QLatin1Char('\n')); }
+    const QString& updateTable() const { return m_updateTable; }
+    db::Connection* connection() const { return m_conn; }
+
+    void fetch(ClientDataSet& ds);
+    // Writes the pending changes in their order; answers the number of rows refused.
+    // Written rows leave the change log when their writes are kept; refused rows stay.
+    int applyUpdates(ClientDataSet& ds, int maxErrors);
+
+private:
+    db::Connection* m_conn;
+    QString m_name;
+    QStringList m_sql;
+    QString m_updateTable;
+};
+
+} // namespace ds
