@@ -9,10 +9,12 @@
 
 namespace ui {
 
-// Opens a window of class W in `global`: `prepare` runs before the modal loop (inside the
-// protected part); the modal result is returned.
+// Opens a window of class W in `global`: `prepare` runs before the modal loop and `finish`
+// after it, with the modal result, both inside the protected part, while the window still
+// exists. Answers the modal result.
 template <class W>
-int openModal(W*& global, const std::function<void(W&)>& prepare = {})
+int openModal(W*& global, const std::function<void(W&)>& prepare = {},
+              const std::function<void(W&, int)>& finish = {})
 {
     global = new W();
     struct Cleanup {
@@ -26,7 +28,10 @@ int openModal(W*& global, const std::function<void(W&)>& prepare = {})
     } cleanup{global};
     if (prepare)
         prepare(*global);
-    return global->exec();
+    const int result = global->exec();
+    if (finish)
+        finish(*global, result);
+    return result;
 }
 
 } // namespace ui
