@@ -49,3 +49,12 @@ QString TestDb::isql(const QString& sql) const
     p.waitForFinished(60000);
     return QString::fromUtf8(p.readAll());
 }
+
+QString TestDb::scalar(const QString& sql) const
+{
+    const QStringList lines = isql(QStringLiteral("set heading off;\n") + sql).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& line : lines)
+        if (!line.trimmed().isEmpty())
+            return line.trimmed();
+    return QString();
+}

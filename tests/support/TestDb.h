@@ -21,6 +21,8 @@ public:
 
     // Runs SQL through isql-fb on this database; answers its output (and errors).
     QString isql(const QString& sql) const;
+    // The first value of a one-row query, read through isql-fb, trimmed.
+    QString scalar(const QString& sql) const;
 
     static QString schema();
     // The loopback server's address ("127.0.0.1/3051"), or empty when no server runs.

@@ -77,7 +77,8 @@ public:
     // ---- pending changes
     int ChangeCount() const { return int(m_log.size()); }
     int ApplyUpdates(int maxErrors);
-    void CancelUpdates();                           // drops pending changes, restores rows
+    // Drops the rows from `row` on, with their pending changes, as if never appended.
+    void DiscardRowsFrom(int row);
 
     // ---- reading rows (for grids and report pipelines); visible row indexes
     int visibleRowCount() const { return m_store.rowCount() + (m_state == DataSetState::Insert ? 1 : 0); }
@@ -96,6 +97,8 @@ public:
     const std::vector<quint32>& changeOrder() const { return m_log; }
     const Change& change(quint32 id) const { return m_changes.find(id).value(); }
     void loadRows(db::Statement& st, const std::function<bool()>& fetch);
+    // Written rows leave the change log.
+    void mergeChanges(const std::vector<quint32>& ids);
 
     // ---- used by Field
     QVariant currentValue(int field) const;

@@ -51,6 +51,7 @@ public:
     QVariant coerce(const QVariant& v) const;
 
 private:
+    friend class ClientDataSet;
     ClientDataSet* m_dataSet;
     int m_index;
     QString m_fieldName;

@@ -1,0 +1,76 @@
+#include "app/Startup.h"
+#include "app/ViewPrincipal.h"
+#include "data/UDados.h"
+#include "dataset/Abort.h"
+#include "ui/Dialogs.h"
+
+#include <QFile>
+#include <QFontDatabase>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QScreen>
+#include <QTranslator>
+
+QuorvelApplication::QuorvelApplication(int& argc, char** argv)
+    : QApplication(argc, argv)
+{
+}
+
+bool QuorvelApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const ds::EAbort&) {
+        return false;
+    } catch (const std::exception& e) {
+        ui::Dialogs::current().error(ui::errorText(e));
+        return false;
+    }
+}
+
+void prepareApplication(QApplication& app)
+{
+    QApplication::setApplicationName(QStringLiteral("Quorvel"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Quorvel"));
+    QApplication::setApplicationVersion(QStringLiteral("1.0.0.0"));
+    QApplication::setDesktopFileName(QStringLiteral("quorvel"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quorvel.svg")));
+
+    // Tahoma's metric twin ships with Wine's fonts, outside fontconfig's folders.
+    for (const char* f : {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"})
+        if (QFile::exists(QString::fromLatin1(f)))
+            QFontDatabase::addApplicationFont(QString::fromLatin1(f));
+    QApplication::setFont(QFont(QStringLiteral("Tahoma"), 8));
+
+    auto* qtBase = new QTranslator(&app);
+    if (qtBase->load(QStringLiteral("qtbase_pt_BR"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(qtBase);
+}
+
+bool createMainObjects()
+{
+    try {
+        FrmPrincipal = new TFrmPrincipal();
+        DmDados = new TDmDados(qApp);
+        return true;
+    } catch (const std::exception& e) {
+        delete FrmPrincipal;
+        FrmPrincipal = nullptr;
+        ui::Dialogs::current().error(ui::errorText(e));
+        return false;
+    }
+}
+
+int runQuorvel(QApplication& app)
+{
+    if (!createMainObjects())
+        return 1;
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        FrmPrincipal->move(screen->availableGeometry().center() - FrmPrincipal->rect().center());
+    FrmPrincipal->show();
+    const int rc = app.exec();
+    delete FrmPrincipal;
+    FrmPrincipal = nullptr;
+    delete DmDados;
+    return rc;
+}

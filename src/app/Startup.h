@@ -1,0 +1,24 @@
+// Quorvel's start-up, in its order: the main window, then the data module (which connects),
+// then the message loop. An error on the way is shown in one box and the run ends with
+// exit code 1, before any window of the application has been shown.
+#pragma once
+
+#include <QApplication>
+
+// The application object: also the last guard that keeps an exception from crossing the
+// event loop (it reaches the default error dialog; Abort stays silent).
+class QuorvelApplication : public QApplication {
+public:
+    QuorvelApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// Loads the bundled fonts and Qt's Brazilian Portuguese translations.
+void prepareApplication(QApplication& app);
+
+// Builds the main window and the data module; answers false (after the error box) when
+// start-up failed.
+bool createMainObjects();
+
+// Runs start-up and the message loop; answers the exit code.
+int runQuorvel(QApplication& app);

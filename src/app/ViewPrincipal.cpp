@@ -1,0 +1,105 @@
+#include "app/ViewPrincipal.h"
+#include "data/UDados.h"
+#include "ui/Dialogs.h"
+#include "ui/OpenModal.h"
+#if __has_include("views/ViewFazenda.h") && __has_include("views/ViewAnimal.h")
+#include "views/ViewAnimal.h"
+#include "views/ViewFazenda.h"
+#define QUORVEL_HAS_VIEWS 1
+#endif
+#if __has_include("reports/ViewRelatorios.h")
+#include "reports/ViewRelatorios.h"
+#define QUORVEL_HAS_REPORTS 1
+#endif
+
+#include <QMenuBar>
+#include <QWidget>
+
+TFrmPrincipal* FrmPrincipal = nullptr;
+
+TFrmPrincipal::TFrmPrincipal(QWidget* parent)
+    : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("FrmPrincipal"));
+    setWindowTitle(QStringLiteral("Quorvel"));
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
+
+    MainMenu1 = menuBar();
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    Cadastro1 = MainMenu1->addMenu(QStringLiteral("Cadastro"));
+    Cadastro1->setObjectName(QStringLiteral("Cadastro1"));
+    Fazenda1 = Cadastro1->addAction(QStringLiteral("Fazenda"));
+    Fazenda1->setObjectName(QStringLiteral("Fazenda1"));
+    Animal1 = Cadastro1->addAction(QStringLiteral("Animal"));
+    Animal1->setObjectName(QStringLiteral("Animal1"));
+    Relatrio1 = MainMenu1->addMenu(QStringLiteral("Relatórios"));
+    Relatrio1->setObjectName(QStringLiteral("Relatrio1"));
+    Fazenda2 = Relatrio1->addAction(QStringLiteral("Fazendas"));
+    Fazenda2->setObjectName(QStringLiteral("Fazenda2"));
+    Animais1 = Relatrio1->addAction(QStringLiteral("Animais"));
+    Animais1->setObjectName(QStringLiteral("Animais1"));
+
+    connect(Fazenda1, &QAction::triggered, this, [this] { ui::guarded([&] { Fazenda1Click(Fazenda1); }); });
+    connect(Animal1, &QAction::triggered, this, [this] { ui::guarded([&] { Animal1Click(Animal1); }); });
+    connect(Fazenda2, &QAction::triggered, this, [this] { ui::guarded([&] { Fazenda2Click(Fazenda2); }); });
+    connect(Animais1, &QAction::triggered, this, [this] { ui::guarded([&] { Animais1Click(Animais1); }); });
+
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("ClientArea"));
+    client->setBackgroundRole(QPalette::Button);
+    client->setAutoFillBackground(true);
+    setCentralWidget(client);
+    // The client area is 714 x 327 at 96 dpi; Qt scales it with the screen.
+    resize(714, 327 + MainMenu1->sizeHint().height());
+}
+
+void TFrmPrincipal::Fazenda1Click(QObject*)
+{
+#ifdef QUORVEL_HAS_VIEWS
+    ui::openModal(FrmFazenda);
+#endif
+}
+
+void TFrmPrincipal::Animal1Click(QObject*)
+{
+#ifdef QUORVEL_HAS_VIEWS
+    ui::openModal(FrmAnimal);
+#endif
+}
+
+void TFrmPrincipal::Fazenda2Click(QObject*)
+{
+    CarregarRelatorio(TRelatorio::rFazenda);
+}
+
+void TFrmPrincipal::Animais1Click(QObject*)
+{
+    CarregarRelatorio(TRelatorio::rAnimal);
+}
+
+void TFrmPrincipal::CarregarRelatorio([[maybe_unused]] TRelatorio ARelatorio)
+{
+#ifdef QUORVEL_HAS_REPORTS
+    FrmRelatorios = new TFrmRelatorios();
+    struct Cleanup {
+        ~Cleanup()
+        {
+            TFrmRelatorios* holder = FrmRelatorios;
+            FrmRelatorios = nullptr;
+            delete holder;
+        }
+    } cleanup;
+    switch (ARelatorio) {
+    case TRelatorio::rFazenda:
+        DmDados->cdsFazenda->Close();
+        DmDados->cdsFazenda->Open();
+        FrmRelatorios->ppRelFazenda->Print();
+        break;
+    case TRelatorio::rAnimal:
+        DmDados->cdsAnimal->Close();
+        DmDados->cdsAnimal->Open();
+        FrmRelatorios->ppRelAnimal->Print();
+        break;
+    }
+#endif
+}

@@ -1,0 +1,32 @@
+// The main window: a menu bar whose entries open the farm and animal registries and run
+// the two reports. It holds no data and sends no SQL.
+#pragma once
+
+#include <QMainWindow>
+
+class QAction;
+class QMenu;
+
+enum class TRelatorio { rFazenda = 0, rAnimal = 1 };
+
+class TFrmPrincipal : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TFrmPrincipal(QWidget* parent = nullptr);
+
+    QMenuBar* MainMenu1;
+    QMenu* Cadastro1;
+    QAction* Fazenda1;
+    QAction* Animal1;
+    QMenu* Relatrio1;
+    QAction* Fazenda2;
+    QAction* Animais1;
+
+    void Animais1Click(QObject* Sender);
+    void Animal1Click(QObject* Sender);
+    void Fazenda1Click(QObject* Sender);
+    void Fazenda2Click(QObject* Sender);
+    void CarregarRelatorio(TRelatorio ARelatorio);
+};
+
+extern TFrmPrincipal* FrmPrincipal;

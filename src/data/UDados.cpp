@@ -1,0 +1,175 @@
+#include "data/UDados.h"
+#include "data/Settings.h"
+#include "dataset/Abort.h"
+#include "ui/Dialogs.h"
+
+TDmDados* DmDados = nullptr;
+
+using ds::FieldType;
+
+TDmDados::TDmDados(QObject* owner)
+    : QObject(owner)
+{
+    load(quorvelConnectParams());
+    DataModuleCreate(this);
+}
+
+TDmDados::TDmDados(const db::ConnectParams& params, QObject* owner)
+    : QObject(owner)
+{
+    load(params);
+    DataModuleCreate(this);
+}
+
+TDmDados::~TDmDados()
+{
+    // Datasets and sources are QObject children; they go before the connection they use.
+    delete dsAnimalTemp;
+    delete cdsAnimalTemp;
+    delete dsAnimal;
+    delete cdsAnimal;
+    delete dsFazenda;
+    delete cdsFazenda;
+    if (DmDados == this)
+        DmDados = nullptr;
+}
+
+void TDmDados::load(const db::ConnectParams& params)
+{
+    setObjectName(QStringLiteral("DmDados"));
+
+    // 1 Acesso: connects while the module is loaded.
+    m_acesso = db::Connection::attach(params);
+    Acesso = m_acesso.get();
+
+    // 2-5 the farm chain
+    m_sqlFazenda = std::make_unique<db::SqlQuery>(Acesso);
+    sqlFazenda = m_sqlFazenda.get();
+    sqlFazenda->add(QStringLiteral("select * from fazenda"));
+    sqlFazenda->add(QStringLiteral("order by id"));
+    m_dspFazenda = std::make_unique<ds::DataSetProvider>(Acesso, QStringLiteral("dspFazenda"),
+        QStringList{QStringLiteral("select * from fazenda"), QStringLiteral("order by id")}, QStringLiteral("fazenda"));
+    dspFazenda = m_dspFazenda.get();
+    cdsFazenda = new ds::ClientDataSet(QStringLiteral("cdsFazenda"), this);
+    cdsFazenda->setProvider(dspFazenda);
+    cdsFazendaID = cdsFazenda->addField(QStringLiteral("ID"), FieldType::Integer);
+    cdsFazendaID->setDisplayLabel(QStringLiteral("Id"));
+    cdsFazendaID->setRequired(true);
+    cdsFazendaNOME = cdsFazenda->addField(QStringLiteral("NOME"), FieldType::String, 60);
+    cdsFazendaNOME->setDisplayLabel(QStringLiteral("Nome"));
+    dsFazenda = new ds::DataSource(cdsFazenda, QStringLiteral("dsFazenda"), this);
+
+    // 6-9 the animal chain
+    m_sqlAnimal = std::make_unique<db::SqlQuery>(Acesso);
+    sqlAnimal = m_sqlAnimal.get();
+    const QStringList animalSql{QStringLiteral("select a.*, f.nome"),
+                                QStringLiteral("from animal a left join fazenda f on f.id = a.fazenda"),
+                                QStringLiteral("order by a.id")};
+    for (const QString& line : animalSql)
+        sqlAnimal->add(line);
+    m_sqlAnimalFields[0] = {QStringLiteral("ID"), FieldType::Integer, 0, true, true};
+    m_sqlAnimalFields[1] = {QStringLiteral("TAG"), FieldType::String, 15, false, true};
+    m_sqlAnimalFields[2] = {QStringLiteral("FAZENDA"), FieldType::Integer, 0, false, true};
+    m_sqlAnimalFields[3] = {QStringLiteral("NOME"), FieldType::String, 60, false, false};
+    sqlAnimalID = &m_sqlAnimalFields[0];
+    sqlAnimalTAG = &m_sqlAnimalFields[1];
+    sqlAnimalFAZENDA = &m_sqlAnimalFields[2];
+    sqlAnimalNOME = &m_sqlAnimalFields[3];
+    m_dspAnimal = std::make_unique<ds::DataSetProvider>(Acesso, QStringLiteral("dspAnimal"), animalSql, QStringLiteral("animal"));
+    dspAnimal = m_dspAnimal.get();
+    cdsAnimal = new ds::ClientDataSet(QStringLiteral("cdsAnimal"), this);
+    cdsAnimal->setProvider(dspAnimal);
+    cdsAnimalID = cdsAnimal->addField(QStringLiteral("ID"), FieldType::Integer);
+    cdsAnimalID->setDisplayLabel(QStringLiteral("Id"));
+    cdsAnimalID->setRequired(true);
+    cdsAnimalTAG = cdsAnimal->addField(QStringLiteral("TAG"), FieldType::String, 15);
+    cdsAnimalFAZENDA = cdsAnimal->addField(QStringLiteral("FAZENDA"), FieldType::Integer);
+    cdsAnimalFAZENDA->setDisplayLabel(QStringLiteral("Fazenda"));
+    cdsAnimalFAZENDA->onValidate = [this](ds::Field& f) { cdsAnimalFAZENDAValidate(f); };
+    cdsAnimalNOME = cdsAnimal->addField(QStringLiteral("NOME"), FieldType::String, 60);
+    cdsAnimalNOME->setDisplayLabel(QStringLiteral("Nome"));
+    cdsAnimalNOME->setInUpdate(false);   // the farm's name from the join, never written
+    dsAnimal = new ds::DataSource(cdsAnimal, QStringLiteral("dsAnimal"), this);
+
+    // 10 the scratch query
+    m_sqlQuery = std::make_unique<db::SqlQuery>(Acesso);
+    SQLQuery = m_sqlQuery.get();
+
+    // 11-12 the batch buffer: in memory only, never applied
+    cdsAnimalTemp = new ds::ClientDataSet(QStringLiteral("cdsAnimalTemp"), this);
+    cdsAnimalTemp->setProvider(dspAnimal);
+    cdsAnimalTemp->BeforeInsert = [this](ds::ClientDataSet& d) { cdsAnimalTempBeforeInsert(d); };
+    cdsAnimalTempID = cdsAnimalTemp->addField(QStringLiteral("ID"), FieldType::Integer);
+    cdsAnimalTempID->setDisplayLabel(QStringLiteral("Id"));
+    cdsAnimalTempTAG = cdsAnimalTemp->addField(QStringLiteral("TAG"), FieldType::String, 15);
+    cdsAnimalTempFAZENDA = cdsAnimalTemp->addField(QStringLiteral("FAZENDA"), FieldType::Integer);
+    cdsAnimalTempFAZENDA->setDisplayLabel(QStringLiteral("Fazenda"));
+    cdsAnimalTempFAZENDA->onValidate = [this](ds::Field& f) { cdsAnimalTempFAZENDAValidate(f); };
+    cdsAnimalTempNOME = cdsAnimalTemp->addField(QStringLiteral("NOME"), FieldType::String, 60);
+    cdsAnimalTempNOME->setDisplayLabel(QStringLiteral("Nome"));
+    dsAnimalTemp = new ds::DataSource(cdsAnimalTemp, QStringLiteral("dsAnimalTemp"), this);
+}
+
+void TDmDados::DataModuleCreate(QObject*)
+{
+    cdsFazenda->CreateDataSet();
+    cdsAnimal->CreateDataSet();
+    cdsAnimalTemp->CreateDataSet();
+    cdsFazenda->Open();
+    cdsAnimal->Open();
+    cdsAnimalTemp->Open();
+}
+
+void TDmDados::farmLookup(ds::Field& sender, ds::Field& fazenda, ds::Field& nome)
+{
+    if (sender.asString().isEmpty())
+        return;
+    const qint64 key = sender.asInteger();
+
+    // The rule's own writes to FAZENDA must not set it off again.
+    struct Reattach {
+        ds::Field& field;
+        std::function<void(ds::Field&)> rule;
+        ~Reattach() { field.onValidate = rule; }
+    } reattach{fazenda, fazenda.onValidate};
+    fazenda.onValidate = nullptr;
+
+    SQLQuery->close();
+    SQLQuery->clear();
+    SQLQuery->add(QStringLiteral("select * from fazenda where id = ?"));
+    SQLQuery->addParam(key);
+    SQLQuery->open();
+
+    if (SQLQuery->isEmpty()) {
+        nome.setAsString(QString());
+        fazenda.setAsInteger(0);
+        ui::Dialogs::current().notice(QStringLiteral("Fazenda inexistente verifique novamente!"));
+        ds::Abort();
+    }
+    fazenda.setAsInteger(SQLQuery->fieldByName(QStringLiteral("id")).asInteger());
+    nome.setAsString(SQLQuery->fieldByName(QStringLiteral("nome")).asString());
+}
+
+void TDmDados::cdsAnimalFAZENDAValidate(ds::Field& Sender)
+{
+    farmLookup(Sender, *cdsAnimalFAZENDA, *cdsAnimalNOME);
+}
+
+void TDmDados::cdsAnimalTempFAZENDAValidate(ds::Field& Sender)
+{
+    farmLookup(Sender, *cdsAnimalTempFAZENDA, *cdsAnimalTempNOME);
+}
+
+void TDmDados::cdsAnimalTempBeforeInsert(ds::ClientDataSet& DataSet)
+{
+    if (DataSet.RecordCount() <= 0)
+        return;
+    if (cdsAnimalTempTAG->asString().isEmpty()) {
+        ui::Dialogs::current().notice(QStringLiteral("Informar o campo TAG antes de continuar. Verifique !"));
+        ds::Abort();
+    }
+    if (cdsAnimalTempFAZENDA->asInteger() < 1) {
+        ui::Dialogs::current().notice(QStringLiteral("Informar a fazenda antes de continuar. Verifique !"));
+        ds::Abort();
+    }
+}

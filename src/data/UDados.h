@@ -1,0 +1,76 @@
+// The data module: the connection, the scratch query, the farm and animal chains (query,
+// provider, client dataset, data source) and the batch buffer, with the farm lookup on both
+// FAZENDA fields and the guard that keeps an incomplete buffer row from being left behind.
+#pragma once
+
+#include <QObject>
+#include <memory>
+
+#include "dataset/ClientDataSet.h"
+#include "dataset/DataSetProvider.h"
+#include "dataset/DataSource.h"
+#include "db/Connection.h"
+#include "db/SqlQuery.h"
+
+// A persistent field of a source query: what the provider knows of the column.
+struct TQueryField {
+    QString fieldName;
+    ds::FieldType type;
+    int size;
+    bool required;
+    bool inUpdate;
+};
+
+class TDmDados : public QObject {
+    Q_OBJECT
+public:
+    // Connects with the installation's settings while it is built; a failure to connect
+    // leaves as an exception and no data module.
+    explicit TDmDados(QObject* owner = nullptr);
+    TDmDados(const db::ConnectParams& params, QObject* owner);
+    ~TDmDados() override;
+
+    db::Connection* Acesso = nullptr;
+    db::SqlQuery* sqlFazenda = nullptr;
+    ds::DataSetProvider* dspFazenda = nullptr;
+    ds::ClientDataSet* cdsFazenda = nullptr;
+    ds::DataSource* dsFazenda = nullptr;
+    ds::Field* cdsFazendaID = nullptr;
+    ds::Field* cdsFazendaNOME = nullptr;
+    db::SqlQuery* sqlAnimal = nullptr;
+    ds::DataSetProvider* dspAnimal = nullptr;
+    ds::ClientDataSet* cdsAnimal = nullptr;
+    ds::DataSource* dsAnimal = nullptr;
+    ds::Field* cdsAnimalID = nullptr;
+    ds::Field* cdsAnimalTAG = nullptr;
+    ds::Field* cdsAnimalFAZENDA = nullptr;
+    db::SqlQuery* SQLQuery = nullptr;
+    ds::Field* cdsAnimalNOME = nullptr;
+    ds::ClientDataSet* cdsAnimalTemp = nullptr;
+    ds::DataSource* dsAnimalTemp = nullptr;
+    ds::Field* cdsAnimalTempID = nullptr;
+    ds::Field* cdsAnimalTempTAG = nullptr;
+    ds::Field* cdsAnimalTempFAZENDA = nullptr;
+    ds::Field* cdsAnimalTempNOME = nullptr;
+    const TQueryField* sqlAnimalID = nullptr;
+    const TQueryField* sqlAnimalTAG = nullptr;
+    const TQueryField* sqlAnimalFAZENDA = nullptr;
+    const TQueryField* sqlAnimalNOME = nullptr;
+
+    void DataModuleCreate(QObject* Sender);
+    void cdsAnimalFAZENDAValidate(ds::Field& Sender);
+    void cdsAnimalTempFAZENDAValidate(ds::Field& Sender);
+    void cdsAnimalTempBeforeInsert(ds::ClientDataSet& DataSet);
+
+private:
+    void load(const db::ConnectParams& params);
+    void farmLookup(ds::Field& sender, ds::Field& fazenda, ds::Field& nome);
+
+    // Owners of the components above, in the order they are made.
+    std::unique_ptr<db::Connection> m_acesso;
+    std::unique_ptr<db::SqlQuery> m_sqlFazenda, m_sqlAnimal, m_sqlQuery;
+    std::unique_ptr<ds::DataSetProvider> m_dspFazenda, m_dspAnimal;
+    TQueryField m_sqlAnimalFields[4];
+};
+
+extern TDmDados* DmDados;

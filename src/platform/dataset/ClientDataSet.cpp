@@ -1,0 +1,514 @@
+#include "dataset/ClientDataSet.h"
+#include "dataset/DataSetError.h"
+#include "dataset/DataSetProvider.h"
+#include "db/Statement.h"
+
+namespace ds {
+
+ClientDataSet::ClientDataSet(const QString& name, QObject* parent)
+    : QObject(parent), m_name(name)
+{
+    setObjectName(name);
+}
+
+ClientDataSet::~ClientDataSet() = default;
+
+Field* ClientDataSet::addField(const QString& fieldName, FieldType type, int size)
+{
+    if (Active())
+        throw DataSetError(QStringLiteral("%1: campos só podem ser criados com o conjunto fechado.").arg(m_name));
+    m_fields.push_back(std::make_unique<Field>(this, int(m_fields.size()), fieldName, type, size));
+    return m_fields.back().get();
+}
+
+Field* ClientDataSet::findField(const QString& name) const
+{
+    for (const auto& f : m_fields)
+        if (f->fieldName().compare(name, Qt::CaseInsensitive) == 0)
+            return f.get();
+    return nullptr;
+}
+
+Field* ClientDataSet::fieldByName(const QString& name) const
+{
+    if (Field* f = findField(name))
+        return f;
+    throw DataSetError(QStringLiteral("%1: campo '%2' não encontrado.").arg(m_name, name));
+}
+
+// ---- state helpers
+
+void ClientDataSet::checkActive() const
+{
+    if (!Active())
+        throw DataSetError(QStringLiteral("%1: não é possível executar esta operação com o conjunto de dados fechado.").arg(m_name));
+}
+
+void ClientDataSet::checkEditing(const char*) const
+{
+    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
+        throw DataSetError(QStringLiteral("%1: o conjunto de dados não está em modo de edição ou inserção.").arg(m_name));
+}
+
+void ClientDataSet::setState(DataSetState s)
+{
+    if (m_state == s)
+        return;
+    m_state = s;
+    emit stateChanged(s);
+}
+
+void ClientDataSet::setCurrent(int row)
+{
+    m_current = row;
+    emit currentChanged(row);
+}
+
+std::vector<QVariant> ClientDataSet::rowValues(int row) const
+{
+    std::vector<QVariant> v(m_fields.size());
+    for (size_t i = 0; i < v.size(); ++i)
+        v[i] = m_store.value(row, int(i));
+    return v;
+}
+
+void ClientDataSet::writeRow(int row, const std::vector<QVariant>& values)
+{
+    for (size_t i = 0; i < values.size(); ++i)
+        m_store.setValue(row, int(i), values[i]);
+}
+
+QVariant ClientDataSet::currentValue(int field) const
+{
+    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)
+        return m_buffer[size_t(field)];
+    if (m_state == DataSetState::Browse && m_current >= 0 && m_current < m_store.rowCount())
+        return m_store.value(m_current, field);
+    return QVariant();
+}
+
+void ClientDataSet::assign(Field& f, const QVariant& v)
+{
+    checkEditing("assign");
+    const QVariant value = f.coerce(v);
+    if (f.onValidate) {
+        // The rule reads the field as the value being assigned, and may refuse it by throwing.
+        const auto rule = f.onValidate;
+        const QVariant* outer = f.m_validating;
+        f.m_validating = &value;
+        try {
+            rule(f);
+        } catch (...) {
+            f.m_validating = outer;
+            throw;
+        }
+        f.m_validating = outer;
+        checkEditing("assign");
+    }
+    m_buffer[size_t(f.index())] = value;
+    m_modified = true;
+    emit fieldChanged(&f);
+    emit rowChanged(m_state == DataSetState::Insert ? m_store.rowCount() : m_current);
+}
+
+// ---- opening and closing
+
+void ClientDataSet::resetRows()
+{
+    std::vector<FieldType> types;
+    for (const auto& f : m_fields)
+        types.push_back(f->dataType());
+    m_store.setColumns(types);
+    m_changes.clear();
+    m_log.clear();
+    m_buffer.clear();
+    m_modified = false;
+}
+
+void ClientDataSet::CreateDataSet()
+{
+    if (Active())
+        Close();
+    emit aboutToReset();
+    resetRows();
+    m_state = DataSetState::Browse;
+    m_current = -1;
+    m_eof = m_bof = true;
+    emit reset();
+    emit stateChanged(m_state);
+    emit currentChanged(m_current);
+}
+
+void ClientDataSet::Open()
+{
+    if (Active())
+        return;
+    if (!m_provider)
+        throw DataSetError(QStringLiteral("%1: nenhum provedor definido.").arg(m_name));
+    emit aboutToReset();
+    resetRows();
+    try {
+        m_provider->fetch(*this);
+    } catch (...) {
+        resetRows();
+        emit reset();
+        throw;
+    }
+    m_state = DataSetState::Browse;
+    m_current = m_store.rowCount() > 0 ? 0 : -1;
+    m_bof = true;
+    m_eof = m_store.rowCount() == 0;
+    emit reset();
+    emit stateChanged(m_state);
+    emit currentChanged(m_current);
+}
+
+void ClientDataSet::Close()
+{
+    if (!Active())
+        return;
+    emit aboutToReset();
+    resetRows();
+    m_state = DataSetState::Inactive;
+    m_current = -1;
+    m_eof = m_bof = true;
+    emit reset();
+    emit stateChanged(m_state);
+    emit currentChanged(m_current);
+}
+
+void ClientDataSet::Refresh()
+{
+    checkActive();
+    CheckBrowseMode();
+    if (!m_log.empty())
+        throw DataSetError(QStringLiteral("%1: aplique as alterações pendentes antes de atualizar os dados.").arg(m_name));
+    if (!m_provider)
+        return;
+    const QVariant key = (m_current >= 0 && !m_fields.empty()) ? m_store.value(m_current, 0) : QVariant();
+    const int oldRow = m_current;
+    m_state = DataSetState::Inactive;
+    try {
+        Open();
+    } catch (...) {
+        emit stateChanged(m_state);
+        throw;
+    }
+    int row = -1;
+    if (key.isValid()) {
+        for (int r = 0; r < m_store.rowCount() && row < 0; ++r)
+            if (m_store.value(r, 0) == key)
+                row = r;
+    }
+    if (row < 0 && m_store.rowCount() > 0)
+        row = std::clamp(oldRow, 0, m_store.rowCount() - 1);
+    if (row != m_current) {
+        m_eof = m_bof = false;
+        setCurrent(row);
+    }
+}
+
+void ClientDataSet::EmptyDataSet()
+{
+    checkActive();
+    if (m_state != DataSetState::Browse)
+        Cancel();
+    emit aboutToReset();
+    resetRows();
+    m_current = -1;
+    m_eof = m_bof = true;
+    emit reset();
+    emit currentChanged(m_current);
+}
+
+// ---- editing
+
+void ClientDataSet::UpdateRecord()
+{
+    checkEditing("update");
+    emit updateRecordRequested();
+}
+
+void ClientDataSet::CheckBrowseMode()
+{
+    checkActive();
+    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert) {
+        UpdateRecord();
+        if (m_modified)
+            Post();
+        else
+            Cancel();
+    }
+}
+
+void ClientDataSet::Append()
+{
+    checkActive();
+    CheckBrowseMode();
+    if (BeforeInsert)
+        BeforeInsert(*this);
+    const int row = m_store.rowCount();
+    m_savedCurrent = m_current;
+    emit rowAboutToBeAdded(row);
+    m_buffer.assign(m_fields.size(), QVariant());
+    m_modified = false;
+    m_state = DataSetState::Insert;
+    m_current = row;
+    m_eof = m_bof = false;
+    emit rowAdded(row);
+    emit stateChanged(m_state);
+    emit currentChanged(row);
+}
+
+void ClientDataSet::Edit()
+{
+    checkActive();
+    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)
+        return;
+    if (m_store.rowCount() == 0) {
+        Append();
+        return;
+    }
+    m_buffer = rowValues(m_current);
+    m_modified = false;
+    setState(DataSetState::Edit);
+}
+
+void ClientDataSet::Post()
+{
+    checkActive();
+    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
+        return;
+    UpdateRecord();
+    for (const auto& f : m_fields)
+        if (f->required() && (!m_buffer[size_t(f->index())].isValid() || m_buffer[size_t(f->index())].isNull()))
+            throw DataSetError(QStringLiteral("O campo '%1' deve ter um valor.").arg(f->displayLabel()));
+
+    if (m_state == DataSetState::Insert) {
+        const quint32 id = m_nextRowId++;
+        const int row = m_store.appendRow(id);
+        writeRow(row, m_buffer);
+        m_changes.insert(id, Change{Change::Insert, {}, m_buffer});
+        m_log.push_back(id);
+        m_current = row;
+    } else if (m_modified) {
+        const quint32 id = m_store.rowId(m_current);
+        auto it = m_changes.find(id);
+        if (it == m_changes.end()) {
+            m_changes.insert(id, Change{Change::Modify, rowValues(m_current), m_buffer});
+            m_log.push_back(id);
+        } else {
+            it->newValues = m_buffer;
+        }
+        writeRow(m_current, m_buffer);
+    }
+    m_buffer.clear();
+    m_modified = false;
+    setState(DataSetState::Browse);
+    emit rowChanged(m_current);
+}
+
+void ClientDataSet::Cancel()
+{
+    checkActive();
+    if (m_state == DataSetState::Insert) {
+        const int row = m_store.rowCount();
+        emit rowAboutToBeRemoved(row);
+        m_state = DataSetState::Browse;
+        m_buffer.clear();
+        m_modified = false;
+        m_current = m_store.rowCount() == 0 ? -1 : std::clamp(m_savedCurrent, 0, m_store.rowCount() - 1);
+        m_eof = m_bof = m_store.rowCount() == 0;
+        emit rowRemoved(row);
+        emit stateChanged(m_state);
+        emit currentChanged(m_current);
+    } else if (m_state == DataSetState::Edit) {
+        m_buffer.clear();
+        m_modified = false;
+        setState(DataSetState::Browse);
+        emit rowChanged(m_current);
+    }
+}
+
+void ClientDataSet::removeLogEntry(quint32 id)
+{
+    m_changes.remove(id);
+    m_log.erase(std::remove(m_log.begin(), m_log.end(), id), m_log.end());
+}
+
+void ClientDataSet::Delete()
+{
+    checkActive();
+    if (m_state == DataSetState::Insert) {
+        Cancel();
+        return;
+    }
+    if (m_state == DataSetState::Edit)
+        Cancel();
+    if (m_store.rowCount() == 0)
+        throw DataSetError(QStringLiteral("%1: não é possível executar esta operação em um conjunto de dados vazio.").arg(m_name));
+    const int row = m_current;
+    const quint32 id = m_store.rowId(row);
+    auto it = m_changes.find(id);
+    if (it == m_changes.end()) {
+        m_changes.insert(id, Change{Change::Delete, rowValues(row), {}});
+        m_log.push_back(id);
+    } else if (it->op == Change::Insert) {
+        removeLogEntry(id);
+    } else {
+        it->op = Change::Delete;
+        it->newValues.clear();
+    }
+    emit rowAboutToBeRemoved(row);
+    m_store.removeRow(row);
+    m_current = m_store.rowCount() == 0 ? -1 : std::min(row, m_store.rowCount() - 1);
+    m_eof = m_bof = m_store.rowCount() == 0;
+    emit rowRemoved(row);
+    emit currentChanged(m_current);
+}
+
+void ClientDataSet::DiscardRowsFrom(int row)
+{
+    checkActive();
+    if (m_state != DataSetState::Browse)
+        Cancel();
+    if (row >= m_store.rowCount())
+        return;
+    emit aboutToReset();
+    while (m_store.rowCount() > row) {
+        removeLogEntry(m_store.rowId(m_store.rowCount() - 1));
+        m_store.removeRow(m_store.rowCount() - 1);
+    }
+    if (m_current >= m_store.rowCount())
+        m_current = m_store.rowCount() - 1;
+    m_eof = m_bof = m_store.rowCount() == 0;
+    emit reset();
+    emit currentChanged(m_current);
+}
+
+// ---- moving
+
+void ClientDataSet::First()
+{
+    CheckBrowseMode();
+    m_bof = true;
+    m_eof = m_store.rowCount() == 0;
+    setCurrent(m_store.rowCount() > 0 ? 0 : -1);
+}
+
+void ClientDataSet::Last()
+{
+    CheckBrowseMode();
+    m_eof = true;
+    m_bof = m_store.rowCount() == 0;
+    setCurrent(m_store.rowCount() - 1);
+}
+
+void ClientDataSet::Next()
+{
+    CheckBrowseMode();
+    m_bof = false;
+    if (m_current + 1 < m_store.rowCount()) {
+        m_eof = false;
+        setCurrent(m_current + 1);
+    } else {
+        m_eof = true;
+    }
+}
+
+void ClientDataSet::Prior()
+{
+    CheckBrowseMode();
+    m_eof = false;
+    if (m_current > 0) {
+        m_bof = false;
+        setCurrent(m_current - 1);
+    } else {
+        m_bof = true;
+    }
+}
+
+void ClientDataSet::setRecNo(int visibleRow)
+{
+    checkActive();
+    if (visibleRow == m_current)
+        return;
+    CheckBrowseMode();
+    if (visibleRow < 0 || visibleRow >= m_store.rowCount())
+        return;
+    m_eof = m_bof = false;
+    setCurrent(visibleRow);
+}
+
+// ---- pending changes
+
+int ClientDataSet::ApplyUpdates(int maxErrors)
+{
+    checkActive();
+    CheckBrowseMode();
+    if (!m_provider)
+        throw DataSetError(QStringLiteral("%1: nenhum provedor definido.").arg(m_name));
+    if (m_log.empty())
+        return 0;
+    return m_provider->applyUpdates(*this, maxErrors);
+}
+
+void ClientDataSet::mergeChanges(const std::vector<quint32>& ids)
+{
+    for (quint32 id : ids)
+        m_changes.remove(id);
+    m_log.erase(std::remove_if(m_log.begin(), m_log.end(), [&](quint32 id) { return !m_changes.contains(id); }),
+                m_log.end());
+}
+
+// ---- reading rows
+
+QVariant ClientDataSet::valueAt(int row, int field) const
+{
+    if (m_state == DataSetState::Insert && row == m_store.rowCount())
+        return m_buffer[size_t(field)];
+    if (m_state == DataSetState::Edit && row == m_current)
+        return m_buffer[size_t(field)];
+    if (row < 0 || row >= m_store.rowCount())
+        return QVariant();
+    return m_store.value(row, field);
+}
+
+QString ClientDataSet::textAt(int row, int field) const
+{
+    if ((m_state == DataSetState::Insert && row == m_store.rowCount()) || (m_state == DataSetState::Edit && row == m_current))
+        return m_buffer[size_t(field)].toString();
+    if (row < 0 || row >= m_store.rowCount() || m_store.isNull(row, field))
+        return QString();
+    if (m_fields[size_t(field)]->dataType() == FieldType::Integer)
+        return QString::number(m_store.integer(row, field));
+    const std::string_view s = m_store.utf8(row, field);
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+bool ClientDataSet::isNullAt(int row, int field) const
+{
+    const QVariant v = valueAt(row, field);
+    return !v.isValid() || v.isNull();
+}
+
+void ClientDataSet::loadRows(db::Statement& st, const std::function<bool()>& fetch)
+{
+    std::vector<int> columns(m_fields.size(), -1);
+    for (size_t i = 0; i < m_fields.size(); ++i)
+        columns[i] = st.columnIndex(m_fields[i]->fieldName());
+    while (fetch()) {
+        const int row = m_store.appendRow(m_nextRowId++);
+        for (size_t i = 0; i < m_fields.size(); ++i) {
+            const int c = columns[i];
+            if (c < 0 || st.isNull(c))
+                continue;
+            if (m_fields[i]->dataType() == FieldType::Integer)
+                m_store.setInteger(row, int(i), qint32(st.asInt64(c)));
+            else
+                m_store.setUtf8(row, int(i), st.utf8(c));
+        }
+    }
+}
+
+} // namespace ds

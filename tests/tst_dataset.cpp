@@ -1,0 +1,228 @@
+// The cached dataset layer on a real database: states, moving, the change log and
+// ApplyUpdates with rows changed behind its back.
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "TestDb.h"
+#include "dataset/ClientDataSet.h"
+#include "dataset/DataSetError.h"
+#include "dataset/DataSetProvider.h"
+#include "db/Connection.h"
+
+using namespace ds;
+
+class TestDataSet : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestDb> m_db;
+    std::unique_ptr<db::Connection> m_conn;
+    std::unique_ptr<DataSetProvider> m_provider;
+    std::unique_ptr<ClientDataSet> m_cds;
+    Field* m_id = nullptr;
+    Field* m_nome = nullptr;
+
+    QString stored() const
+    {
+        return m_db->scalar(QStringLiteral("select cast(list(id || '=' || coalesce(nome, '<null>'), ',') as varchar(2000)) from (select * from fazenda order by id);"));
+    }
+
+private slots:
+    void init()
+    {
+        m_db = std::make_unique<TestDb>();
+        m_db->isql(QStringLiteral("insert into fazenda values (1, 'A'); insert into fazenda values (2, 'B'); insert into fazenda values (3, 'C');"));
+        m_conn = m_db->connect();
+        m_provider = std::make_unique<DataSetProvider>(m_conn.get(), QStringLiteral("dsp"),
+            QStringList{QStringLiteral("select * from fazenda"), QStringLiteral("order by id")}, QStringLiteral("fazenda"));
+        m_cds = std::make_unique<ClientDataSet>(QStringLiteral("cds"));
+        m_cds->setProvider(m_provider.get());
+        m_id = m_cds->addField(QStringLiteral("ID"), FieldType::Integer);
+        m_id->setRequired(true);
+        m_id->setDisplayLabel(QStringLiteral("Id"));
+        m_nome = m_cds->addField(QStringLiteral("NOME"), FieldType::String, 60);
+        m_cds->Open();
+    }
+    void cleanup()
+    {
+        m_cds.reset();
+        m_provider.reset();
+        m_conn.reset();
+        m_db.reset();
+    }
+
+    void opensOnFirstRowAndWalksToEof()
+    {
+        QCOMPARE(m_cds->State(), DataSetState::Browse);
+        QCOMPARE(m_cds->RecordCount(), 3);
+        QStringList seen;
+        for (m_cds->First(); !m_cds->Eof(); m_cds->Next())
+            seen << m_nome->asString();
+        QCOMPARE(seen, QStringList({"A", "B", "C"}));
+        m_cds->Prior();
+        QCOMPARE(m_id->asInteger(), 2);
+        m_cds->Close();
+        QVERIFY(!m_cds->Active());
+        QCOMPARE(m_cds->RecordCount(), 0);
+    }
+
+    void appendPostCancelEditDelete()
+    {
+        m_cds->Append();
+        QCOMPARE(m_cds->State(), DataSetState::Insert);
+        QCOMPARE(m_cds->RecordCount(), 3);   // the new row counts once posted
+        QCOMPARE(m_cds->visibleRowCount(), 4);
+        m_nome->setAsString(QStringLiteral("D"));
+        QVERIFY_THROWS_EXCEPTION(DataSetError, m_cds->Post());   // ID is required
+        m_id->setAsInteger(4);
+        m_cds->Post();
+        QCOMPARE(m_cds->State(), DataSetState::Browse);
+        QCOMPARE(m_cds->RecordCount(), 4);
+
+        m_cds->First();
+        m_cds->Edit();
+        m_nome->setAsString(QStringLiteral("CHANGED"));
+        m_cds->Cancel();
+        QCOMPARE(m_nome->asString(), QStringLiteral("A"));
+
+        m_cds->Append();
+        m_cds->Cancel();
+        QCOMPARE(m_cds->RecordCount(), 4);
+        QCOMPARE(m_id->asInteger(), 1);   // back on the row that was current
+
+        m_cds->Delete();
+        QCOMPARE(m_cds->RecordCount(), 3);
+        QCOMPARE(m_id->asInteger(), 2);
+        QCOMPARE(m_cds->ChangeCount(), 2);   // the insert and the delete
+    }
+
+    void assigningOutsideEditIsAnError()
+    {
+        QVERIFY_THROWS_EXCEPTION(DataSetError, m_nome->setAsString(QStringLiteral("X")));
+    }
+
+    void badValuesAreRefusedAndNothingChanges_data()
+    {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("letters in a number") << 0 << QVariant(QStringLiteral("12a"));
+        QTest::newRow("decimal") << 0 << QVariant(QStringLiteral("1.5"));
+        QTest::newRow("beyond 32 bits") << 0 << QVariant(QStringLiteral("2147483648"));
+        QTest::newRow("61 characters") << 1 << QVariant(QString(61, QLatin1Char('X')));
+        QTest::newRow("61 accented") << 1 << QVariant(QString(61, QChar(0x00C7)));
+    }
+    void badValuesAreRefusedAndNothingChanges()
+    {
+        QFETCH(int, field);
+        QFETCH(QVariant, value);
+        m_cds->Edit();
+        QVERIFY_THROWS_EXCEPTION(DataSetError, m_cds->field(field)->setValue(value));
+        QCOMPARE(m_id->asInteger(), 1);
+        QCOMPARE(m_nome->asString(), QStringLiteral("A"));
+        QVERIFY(!m_cds->Modified());
+    }
+
+    void editOnEmptyBeginsInsert()
+    {
+        m_cds->EmptyDataSet();
+        QVERIFY(m_cds->IsEmpty());
+        m_cds->Edit();
+        QCOMPARE(m_cds->State(), DataSetState::Insert);
+    }
+
+    void applyWritesInsertsChangesAndDeletes()
+    {
+        m_cds->Append();
+        m_id->setAsInteger(10);
+        m_nome->setAsString(QStringLiteral("SÃO JOÃO"));
+        m_cds->Post();
+        m_cds->First();
+        m_cds->Edit();
+        m_nome->setAsString(QStringLiteral("D'AVILA"));
+        m_cds->Post();
+        m_cds->Next();
+        m_cds->Delete();
+        QCOMPARE(m_cds->ApplyUpdates(0), 0);
+        QCOMPARE(m_cds->ChangeCount(), 0);
+        QCOMPARE(stored(), QStringLiteral("1=D'AVILA,3=C,10=SÃO JOÃO"));
+    }
+
+    // A row changed or deleted by another program since it was read fails; with MaxErrors 0
+    // nothing at all is written, with -1 the others are kept. Failed rows stay pending.
+    void rowsChangedBehindItsBack_data()
+    {
+        QTest::addColumn<int>("maxErrors");
+        QTest::addColumn<QString>("behind");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("pending");
+        QTest::newRow("0, changed") << 0 << "update fazenda set nome = 'OTHER' where id = 2;" << "1=A,2=OTHER,3=C" << 3;
+        QTest::newRow("0, deleted") << 0 << "delete from fazenda where id = 2;" << "1=A,3=C" << 3;
+        QTest::newRow("-1, changed") << -1 << "update fazenda set nome = 'OTHER' where id = 2;" << "1=A1,2=OTHER,3=C3" << 1;
+        QTest::newRow("-1, deleted") << -1 << "delete from fazenda where id = 2;" << "1=A1,3=C3" << 1;
+    }
+    void rowsChangedBehindItsBack()
+    {
+        QFETCH(int, maxErrors);
+        QFETCH(QString, behind);
+        QFETCH(QString, expected);
+        QFETCH(int, pending);
+        for (m_cds->First(); !m_cds->Eof(); m_cds->Next()) {
+            m_cds->Edit();
+            m_nome->setAsString(m_nome->asString() + QString::number(m_id->asInteger()));
+            m_cds->Post();
+        }
+        m_db->isql(behind);
+        QCOMPARE(m_cds->ApplyUpdates(maxErrors), 1);
+        QCOMPARE(stored(), expected);
+        QCOMPARE(m_cds->ChangeCount(), pending);
+    }
+
+    void explicitTransactionIsLeftToItsOwner()
+    {
+        auto tx = m_conn->BeginTransaction();
+        m_cds->Append();
+        m_id->setAsInteger(20);
+        m_cds->Post();
+        QCOMPARE(m_cds->ApplyUpdates(0), 0);
+        QCOMPARE(stored(), QStringLiteral("1=A,2=B,3=C"));   // not committed by the provider
+        m_conn->RollbackFreeAndNil(tx);
+        QCOMPARE(stored(), QStringLiteral("1=A,2=B,3=C"));
+    }
+
+    void duplicateKeyIsARefusedRowNotAnError()
+    {
+        m_cds->Append();
+        m_id->setAsInteger(1);
+        m_cds->Post();
+        QCOMPARE(m_cds->ApplyUpdates(-1), 1);
+        QCOMPARE(m_cds->ChangeCount(), 1);
+    }
+
+    void refreshKeepsTheCurrentRowByKey()
+    {
+        m_cds->Last();
+        m_db->isql(QStringLiteral("insert into fazenda values (0, 'ZERO');"));
+        m_cds->Refresh();
+        QCOMPARE(m_cds->RecordCount(), 4);
+        QCOMPARE(m_id->asInteger(), 3);
+    }
+
+    void signalsFollowTheVisibleRows()
+    {
+        QSignalSpy added(m_cds.get(), &ClientDataSet::rowAdded);
+        QSignalSpy removed(m_cds.get(), &ClientDataSet::rowRemoved);
+        m_cds->Append();
+        QCOMPARE(added.count(), 1);
+        QCOMPARE(added.first().first().toInt(), 3);
+        m_cds->Cancel();
+        QCOMPARE(removed.count(), 1);
+        m_cds->Append();
+        m_id->setAsInteger(9);
+        m_cds->Next();   // moving away posts the modified row
+        QCOMPARE(m_cds->State(), DataSetState::Browse);
+        QCOMPARE(m_cds->RecordCount(), 4);
+        QCOMPARE(removed.count(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDataSet)
+#include "tst_dataset.moc"
