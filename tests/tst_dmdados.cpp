@@ -1,0 +1,207 @@
+// The data module: created empty, the farm lookup on both FAZENDA fields, the batch buffer
+// guard, and what its providers write.
+#include <QtTest>
+
+#include "DmFixture.h"
+#include "dataset/Abort.h"
+
+using ds::DataSetState;
+
+class TestDmDados : public QObject {
+    Q_OBJECT
+public:
+    explicit TestDmDados(TestDb::Where where) : m_where(where) {}
+
+private:
+    TestDb::Where m_where;
+    std::unique_ptr<DmFixture> f;
+
+    // Assigns through the field as a bound control would: Abort ends it silently.
+    static bool assign(ds::Field* field, const QVariant& v)
+    {
+        try {
+            field->setValue(v);
+            return true;
+        } catch (const ds::EAbort&) {
+            return false;
+        }
+    }
+
+private slots:
+    void init()
+    {
+        f = std::make_unique<DmFixture>(m_where);
+        if (!f->isValid())
+            QSKIP("no loopback Firebird server is running (QUORVEL_TEST_SERVER unset)");
+        f->isql(QStringLiteral("insert into fazenda values (1, 'SÃO JOÃO'); insert into fazenda values (2, 'D''AVILA');"
+                               "insert into fazenda values (3, 'GONE'); commit; delete from fazenda where id = 3;"
+                               "insert into animal values (1, '100', 1);"));
+    }
+    void cleanup() { f.reset(); }
+
+    void createdOpenEmptyWhateverIsStored()
+    {
+        for (ds::ClientDataSet* d : {DmDados->cdsFazenda, DmDados->cdsAnimal, DmDados->cdsAnimalTemp}) {
+            QVERIFY(d->Active());
+            QCOMPARE(d->State(), DataSetState::Browse);
+            QCOMPARE(d->RecordCount(), 0);
+        }
+        DmDados->cdsAnimal->Close();
+        DmDados->cdsAnimal->Open();
+        QCOMPARE(DmDados->cdsAnimal->RecordCount(), 1);
+        QCOMPARE(DmDados->cdsAnimalNOME->asString(), QStringLiteral("SÃO JOÃO"));
+    }
+
+    void fieldsCarryTheirLabels()
+    {
+        QCOMPARE(DmDados->cdsAnimalTAG->displayLabel(), QStringLiteral("TAG"));
+        QCOMPARE(DmDados->cdsAnimalFAZENDA->displayLabel(), QStringLiteral("Fazenda"));
+        QCOMPARE(DmDados->cdsFazendaNOME->size(), 60);
+        QVERIFY(DmDados->cdsAnimalID->required());
+        QVERIFY(!DmDados->cdsAnimalTempID->required());
+        QVERIFY(!DmDados->cdsAnimalNOME->inUpdate());
+        QVERIFY(DmDados->cdsAnimalTempNOME->inUpdate());
+    }
+
+    // Both FAZENDA fields: a stored key brings its name; 0, a negative key or a deleted farm
+    // shows the notice once and leaves FAZENDA 0 and no name.
+    void farmLookup_data()
+    {
+        QTest::addColumn<bool>("buffer");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("name");
+        for (bool buffer : {false, true}) {
+            const char* which = buffer ? "buffer" : "animal";
+            QTest::addRow("%s stored", which) << buffer << 1 << true << "SÃO JOÃO";
+            QTest::addRow("%s quoted name", which) << buffer << 2 << true << "D'AVILA";
+            QTest::addRow("%s zero", which) << buffer << 0 << false << "";
+            QTest::addRow("%s negative", which) << buffer << -5 << false << "";
+            QTest::addRow("%s deleted", which) << buffer << 3 << false << "";
+        }
+    }
+    void farmLookup()
+    {
+        QFETCH(bool, buffer);
+        QFETCH(int, key);
+        QFETCH(bool, accepted);
+        QFETCH(QString, name);
+        ds::ClientDataSet* d = buffer ? DmDados->cdsAnimalTemp : DmDados->cdsAnimal;
+        ds::Field* fazenda = buffer ? DmDados->cdsAnimalTempFAZENDA : DmDados->cdsAnimalFAZENDA;
+        ds::Field* nome = buffer ? DmDados->cdsAnimalTempNOME : DmDados->cdsAnimalNOME;
+        d->Append();
+        nome->setAsString(QStringLiteral("BEFORE"));
+        QCOMPARE(assign(fazenda, key), accepted);
+        QCOMPARE(fazenda->asInteger(), accepted ? key : 0);
+        QCOMPARE(nome->asString(), name);
+        QCOMPARE(f->dialogs.notices, accepted ? QStringList() : QStringList{QStringLiteral("Fazenda inexistente verifique novamente!")});
+        QVERIFY(bool(fazenda->onValidate));   // the rule is attached again
+        // The other dataset is untouched.
+        ds::ClientDataSet* other = buffer ? DmDados->cdsAnimal : DmDados->cdsAnimalTemp;
+        QCOMPARE(other->State(), DataSetState::Browse);
+    }
+
+    void clearingSendsNoQueryAndKeepsTheName()
+    {
+        DmDados->cdsAnimalTemp->Append();
+        QVERIFY(assign(DmDados->cdsAnimalTempFAZENDA, 1));
+        const quint64 sent = DmDados->SQLQuery->executions();
+        QVERIFY(assign(DmDados->cdsAnimalTempFAZENDA, QVariant()));
+        QCOMPARE(DmDados->SQLQuery->executions(), sent);
+        QVERIFY(DmDados->cdsAnimalTempFAZENDA->isNull());
+        QCOMPARE(DmDados->cdsAnimalTempNOME->asString(), QStringLiteral("SÃO JOÃO"));
+        QVERIFY(assign(DmDados->cdsAnimalTempFAZENDA, 1));
+        QVERIFY(assign(DmDados->cdsAnimalTempFAZENDA, 1));
+        QCOMPARE(DmDados->SQLQuery->executions(), sent + 2);   // every assignment asks again
+        QVERIFY(f->dialogs.all.isEmpty());
+    }
+
+    void aLookupThatFailsRaisesAndReattaches()
+    {
+        DmDados->cdsAnimal->Append();
+        f->isql(QStringLiteral("drop table animal; drop table fazenda;"));
+        QVERIFY_THROWS_EXCEPTION(std::exception, DmDados->cdsAnimalFAZENDA->setAsInteger(1));
+        QVERIFY(bool(DmDados->cdsAnimalFAZENDA->onValidate));
+        QVERIFY(DmDados->cdsAnimalFAZENDA->isNull());
+    }
+
+    // The guard tests the current row's TAG, then its farm, and stops at the first refusal.
+    void bufferGuard_data()
+    {
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<int>("farm");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("complete") << "7" << 1 << "";
+        QTest::newRow("no farm") << "7" << 0 << "Informar a fazenda antes de continuar. Verifique !";
+        QTest::newRow("no tag") << "" << 1 << "Informar o campo TAG antes de continuar. Verifique !";
+        QTest::newRow("neither") << "" << 0 << "Informar o campo TAG antes de continuar. Verifique !";
+    }
+    void bufferGuard()
+    {
+        QFETCH(QString, tag);
+        QFETCH(int, farm);
+        QFETCH(QString, notice);
+        ds::ClientDataSet* b = DmDados->cdsAnimalTemp;
+        b->Append();   // the first row always passes
+        QVERIFY(f->dialogs.all.isEmpty());
+        DmDados->cdsAnimalTempTAG->setAsString(tag);
+        if (farm > 0)
+            QVERIFY(assign(DmDados->cdsAnimalTempFAZENDA, farm));
+        else
+            DmDados->cdsAnimalTempID->setAsInteger(99);   // touched, so it is posted
+        bool added = true;
+        try {
+            b->Append();
+        } catch (const ds::EAbort&) {
+            added = false;
+        }
+        QCOMPARE(added, notice.isEmpty());
+        QCOMPARE(f->dialogs.notices, notice.isEmpty() ? QStringList() : QStringList{notice});
+        QCOMPARE(b->RecordCount(), 1);
+        QCOMPARE(b->State(), added ? DataSetState::Insert : DataSetState::Browse);
+        QCOMPARE(DmDados->cdsAnimalTempTAG->asString(), added ? QString() : tag);
+    }
+
+    void nomeNeverReachesAnimal()
+    {
+        ds::ClientDataSet* a = DmDados->cdsAnimal;
+        a->Close();
+        a->Open();
+        a->Edit();
+        DmDados->cdsAnimalNOME->setAsString(QStringLiteral("NOT A FARM"));
+        DmDados->cdsAnimalTAG->setAsString(QStringLiteral("101"));
+        a->Post();
+        a->Append();
+        DmDados->cdsAnimalID->setAsInteger(2);
+        QVERIFY(assign(DmDados->cdsAnimalFAZENDA, 2));
+        DmDados->cdsAnimalNOME->setAsString(QStringLiteral("ALSO NOT"));
+        a->Post();
+        QCOMPARE(a->ApplyUpdates(0), 0);
+        QCOMPARE(f->scalar(QStringLiteral("select count(*) from animal;")), QStringLiteral("2"));
+        QCOMPARE(f->scalar(QStringLiteral("select tag || ':' || fazenda from animal where id = 1;")), QStringLiteral("101:1"));
+        a->Close();
+        a->Open();
+        a->Last();
+        QCOMPARE(DmDados->cdsAnimalNOME->asString(), QStringLiteral("D'AVILA"));
+    }
+
+    void theDatabaseRefusesAnAnimalOfAMissingFarm()
+    {
+        auto tx = DmDados->Acesso->startTransaction();
+        QVERIFY_THROWS_EXCEPTION(db::DbError,
+            DmDados->Acesso->execute(QStringLiteral("insert into animal (id, tag, fazenda) values (?, ?, ?)"),
+                                     {qint64(5), QStringLiteral("1"), qint64(3)}, *tx));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    TestDmDados embedded(TestDb::Where::Embedded);
+    int rc = QTest::qExec(&embedded, argc, argv);
+    TestDmDados server(TestDb::Where::Server);
+    rc |= QTest::qExec(&server, argc, argv);
+    return rc;
+}
+
+#include "tst_dmdados.moc"
