@@ -30,6 +30,8 @@ bool QuorvelApplication::notify(QObject* receiver, QEvent* event)
 
 void prepareApplication(QApplication& app)
 {
+    // The resources live in a static library, so they are registered by hand.
+    Q_INIT_RESOURCE(quorvel);
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quorvel"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0.0"));
