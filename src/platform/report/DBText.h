@@ -1,0 +1,28 @@
+// A text bound to a field of a pipeline: on a detail band it prints that field of the row
+// being printed. It keeps its width.
+#pragma once
+
+#include "report/Element.h"
+
+namespace report {
+
+class Pipeline;
+
+class DBText : public TextElement {
+    Q_OBJECT
+public:
+    using TextElement::TextElement;
+
+    Pipeline* dataPipeline() const { return m_pipeline; }
+    void setDataPipeline(Pipeline* p) { m_pipeline = p; }
+    const QString& dataField() const { return m_field; }
+    void setDataField(const QString& name) { m_field = name; }
+
+    ItemTemplate toTemplate() const override;
+
+private:
+    Pipeline* m_pipeline = nullptr;
+    QString m_field;
+};
+
+} // namespace report

@@ -1,0 +1,78 @@
+#include "report/Document.h"
+
+#include "report/Pipeline.h"
+
+namespace report {
+
+Document::Document(Plan plan, const Pagination& pagination)
+    : m_plan(std::move(plan)), m_pages(pagination)
+{
+}
+
+QString Document::pageDescription(int number, int count)
+{
+    return QStringLiteral("Página %1 de %2").arg(number).arg(count);
+}
+
+Page Document::page(int index) const
+{
+    Page page;
+    page.index = index;
+    if (m_pages.rows == 0 || index < 0 || index >= m_pages.pageCount)
+        return page;   // no data: a blank page
+
+    const PageSetup& s = m_plan.setup;
+    const int first = m_pages.firstRow(index);
+    const int end = m_pages.endRow(index);
+    page.items.reserve(m_plan.header.items.size() + m_plan.footer.items.size() + 1
+                       + size_t(end - first) * m_plan.detail.items.size());
+
+    Microns y = s.marginTop;
+    if (m_plan.header.present) {
+        stamp(page.items, m_plan.header, y, first, index);
+        y += m_plan.header.height;
+    }
+    if (m_plan.detail.present) {
+        for (int row = first; row < end; ++row) {
+            stamp(page.items, m_plan.detail, y, row, index);
+            y += m_plan.detail.height;
+        }
+    }
+    if (m_plan.footer.present)
+        stamp(page.items, m_plan.footer, s.paperHeight - s.marginBottom - m_plan.footer.height, end - 1, index);
+    return page;
+}
+
+void Document::stamp(std::vector<PageItem>& out, const BandPlan& band, Microns top, int row, int pageIndex) const
+{
+    const Microns left = m_plan.setup.marginLeft;
+    if (band.framed) {
+        PageItem frame;
+        frame.kind = PageItem::Kind::Frame;
+        frame.box = {left, top, m_plan.setup.printableWidth(), band.height};
+        frame.weight = band.frameWeight;
+        frame.source = band.name;
+        out.push_back(std::move(frame));
+    }
+    for (const ItemTemplate& t : band.items) {
+        PageItem item = t.item;
+        item.box = item.box.translated(left, top);
+        switch (t.source) {
+        case ItemTemplate::Source::Fixed:
+            break;
+        case ItemTemplate::Source::Field:
+            if (t.pipeline && t.field >= 0)
+                item.text = t.pipeline->text(row, t.field);
+            break;
+        case ItemTemplate::Source::Date:
+            item.text = m_plan.date;
+            break;
+        case ItemTemplate::Source::PageDescription:
+            item.text = pageDescription(pageIndex + 1, m_pages.pageCount);
+            break;
+        }
+        out.push_back(std::move(item));
+    }
+}
+
+} // namespace report

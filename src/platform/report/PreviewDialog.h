@@ -1,0 +1,57 @@
+// The preview window: a report's pages at a zoom, thumbnails, page navigation, text search and
+// printing. Modal; its controls speak Portuguese.
+#pragma once
+
+#include <QDialog>
+
+#include "report/Document.h"
+#include "report/PreviewSettings.h"
+#include "report/TextSearch.h"
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QSpinBox;
+class QToolBar;
+
+namespace report {
+
+class PageView;
+class ThumbnailView;
+
+class PreviewDialog : public QDialog {
+    Q_OBJECT
+public:
+    PreviewDialog(DocumentPtr doc, const PreviewSettings& settings, QWidget* parent = nullptr);
+
+    const DocumentPtr& document() const { return m_doc; }
+    PageView* pageView() const { return m_view; }
+    ThumbnailView* thumbnails() const { return m_thumbs; }
+    QLineEdit* searchBox() const { return m_search; }
+
+    void findNext();
+    void findPrevious();
+    void print();
+
+private:
+    QToolBar* makeToolBar(const PreviewSettings& settings);
+    void find(SearchDirection direction);
+    void pageChanged(int index);
+    void zoomChosen(int comboIndex);
+    void zoomBy(int steps);
+    void showZoom();
+    void say(const QString& message);
+
+    DocumentPtr m_doc;
+    PageView* m_view = nullptr;
+    ThumbnailView* m_thumbs = nullptr;
+    QSpinBox* m_pageBox = nullptr;
+    QComboBox* m_zoomBox = nullptr;
+    QLineEdit* m_search = nullptr;
+    QLabel* m_status = nullptr;
+    QLabel* m_message = nullptr;
+    QString m_searched;   // the text of the last match
+};
+
+} // namespace report

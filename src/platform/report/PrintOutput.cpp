@@ -1,0 +1,88 @@
+#include "report/PrintOutput.h"
+
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <algorithm>
+
+#include "report/PageRenderer.h"
+
+namespace report {
+
+namespace {
+
+QPageSize pageSizeOf(const PageSetup& s)
+{
+    // A size that matches a standard paper (A4) comes back as that paper.
+    return QPageSize(QSizeF(s.paperWidth / 1000.0, s.paperHeight / 1000.0), QPageSize::Millimeter,
+                     s.paperName, QPageSize::FuzzyMatch);
+}
+
+} // namespace
+
+bool printPages(const Document& doc, QPagedPaintDevice& device, int first, int last)
+{
+    first = std::max(first, 0);
+    last = std::min(last, doc.pageCount() - 1);
+    QPainter painter;
+    if (!painter.begin(&device))
+        return false;
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QRectF paper(0, 0, device.width(), device.height());
+    const PageRenderer renderer(doc.pageSetup(), paper, &device);
+    for (int i = first; i <= last; ++i) {
+        if (i > first)
+            device.newPage();
+        renderer.paint(painter, doc.page(i));
+    }
+    return painter.end();
+}
+
+bool writePdf(const Document& doc, const QString& fileName)
+{
+    QPdfWriter writer(fileName);
+    writer.setResolution(1200);
+    writer.setPageLayout(QPageLayout(pageSizeOf(doc.pageSetup()), QPageLayout::Portrait, QMarginsF()));
+    writer.setTitle(doc.name());
+    writer.setCreator(QStringLiteral("Quorvel"));
+    return printPages(doc, writer, 0, doc.pageCount() - 1);
+}
+
+void setUpPrinter(const Document& doc, QPrinter& printer)
+{
+    printer.setDocName(doc.name());
+    printer.setFullPage(true);   // paint from the corner of the sheet; our margins are our own
+    printer.setPageLayout(QPageLayout(pageSizeOf(doc.pageSetup()), QPageLayout::Portrait, QMarginsF()));
+    printer.setFromTo(1, doc.pageCount());
+}
+
+bool printWithDialog(const DocumentPtr& doc, int currentPage, QWidget* parent)
+{
+    QPrinter printer(QPrinter::HighResolution);   // the system's default printer
+    setUpPrinter(*doc, printer);
+    QPrintDialog dialog(&printer, parent);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange);
+    dialog.setMinMax(1, doc->pageCount());
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+
+    int first = 0, last = doc->pageCount() - 1;
+    switch (printer.printRange()) {
+    case QPrinter::PageRange:
+        first = printer.fromPage() - 1;
+        last = printer.toPage() - 1;
+        break;
+    case QPrinter::CurrentPage:
+        first = last = currentPage;
+        break;
+    default:
+        break;
+    }
+    return printPages(*doc, printer, first, last);
+}
+
+} // namespace report

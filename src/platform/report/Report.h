@@ -1,0 +1,54 @@
+// A banded report: paper, a data pipeline, its bands (children of the report) and how it is
+// output. generate() runs the first pass and answers the page model; Print() shows it.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include "report/Band.h"
+#include "report/Document.h"
+#include "report/PageSetup.h"
+#include "report/PreviewSettings.h"
+
+namespace report {
+
+class Pipeline;
+
+class Report : public QObject {
+    Q_OBJECT
+public:
+    enum class Device { Screen, Printer };
+
+    explicit Report(QObject* parent = nullptr);
+
+    PageSetup& pageSetup() { return m_setup; }
+    const PageSetup& pageSetup() const { return m_setup; }
+    Pipeline* dataPipeline() const { return m_pipeline; }
+    void setDataPipeline(Pipeline* p) { m_pipeline = p; }
+    // The name of the print job.
+    const QString& documentName() const { return m_documentName; }
+    void setDocumentName(const QString& name) { m_documentName = name; }
+    Device deviceType() const { return m_device; }
+    void setDeviceType(Device d) { m_device = d; }
+    PreviewSettings& previewSettings() { return m_preview; }
+    const PreviewSettings& previewSettings() const { return m_preview; }
+
+    // The first band of a kind, or null.
+    Band* band(Band::Kind kind) const;
+
+    // Opens the pipeline, counts the pages; pages are made when asked for.
+    DocumentPtr generate() const;
+    // Screen: the modal preview, returning when it is closed. Printer: the print dialog.
+    void Print();
+    // Generates and writes the report as a PDF file; false when the file cannot be written.
+    bool printToPdf(const QString& fileName) const;
+
+private:
+    PageSetup m_setup;
+    Pipeline* m_pipeline = nullptr;
+    QString m_documentName = QStringLiteral("Report");
+    Device m_device = Device::Screen;
+    PreviewSettings m_preview;
+};
+
+} // namespace report

@@ -1,0 +1,456 @@
+// The generic report engine: layout to page model (positions, pagination, system variables),
+// the renderer, PDF and printer output, text search and the preview window, on a pipeline
+// over a vector.
+#include <QtTest>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QScrollBar>
+#include <QSpinBox>
+
+#include "report/DBText.h"
+#include "report/Label.h"
+#include "report/Line.h"
+#include "report/PageRenderer.h"
+#include "report/PageView.h"
+#include "report/Pipeline.h"
+#include "report/PreviewDialog.h"
+#include "report/PrintOutput.h"
+#include "report/Report.h"
+#include "report/SystemVariable.h"
+#include "report/TextSearch.h"
+#include "report/ThumbnailView.h"
+
+using namespace report;
+
+namespace {
+
+// Rows "<n>" and "Item <n>" made on demand; counts the texts read.
+class CountingPipeline : public Pipeline {
+public:
+    explicit CountingPipeline(int rows) : m_rows(rows) {}
+    int rowCount() const override { return m_rows; }
+    int fieldIndex(const QString& name) const override
+    {
+        return name == QLatin1String("ID") ? 0 : name == QLatin1String("NAME") ? 1 : -1;
+    }
+    QString text(int row, int field) const override
+    {
+        ++reads;
+        return field == 0 ? QString::number(row + 1) : QStringLiteral("Item %1").arg(row + 1);
+    }
+    void open() override { ++opens; }
+    mutable qint64 reads = 0;
+    int opens = 0;
+
+private:
+    int m_rows;
+};
+
+// Band heights and positions like those of a simple listing: 38 rows of 6615 fit on an A4 page.
+constexpr Microns kHeader = 20638, kDetail = 6615, kFooter = 8996, kMargin = 6350;
+constexpr int kRowsPerPage = 38;
+
+struct Listing {
+    Report report;
+    Label* title;
+    SystemVariable* date;
+    Line* rule;
+    DBText* id;
+    DBText* name;
+    SystemVariable* pages;
+
+    explicit Listing(Pipeline* pipeline)
+    {
+        report.setDataPipeline(pipeline);
+        const FontSpec bold10{QStringLiteral("Arial"), 10, true};
+        auto* header = new Band(Band::Kind::PageHeader, &report);
+        header->setHeight(kHeader);
+        auto* detail = new Band(Band::Kind::Detail, &report);
+        detail->setHeight(kDetail);
+        auto* footer = new Band(Band::Kind::PageFooter, &report);
+        footer->setHeight(kFooter);
+        footer->setFramed(true);
+
+        title = new Label(header);
+        title->setObjectName(QStringLiteral("title"));
+        title->setCaption(QStringLiteral("Relatório - Itens"));
+        title->setFont({QStringLiteral("Arial"), 16, true});
+        title->setAlignment(Qt::AlignHCenter);
+        title->setBox({66411, 2910, 54768, 6350});
+        date = new SystemVariable(header);
+        date->setFont(bold10);
+        date->setAlignment(Qt::AlignRight);
+        date->setBox({179652, 1058, 16934, 4234});
+        rule = new Line(header);
+        rule->setBox({529, 10055, 196322, 1323});
+        id = new DBText(detail);
+        id->setObjectName(QStringLiteral("id"));
+        id->setDataPipeline(pipeline);
+        id->setDataField(QStringLiteral("ID"));
+        id->setFont(bold10);
+        id->setBox({7938, 1058, 14817, 4234});
+        name = new DBText(detail);
+        name->setObjectName(QStringLiteral("name"));
+        name->setDataPipeline(pipeline);
+        name->setDataField(QStringLiteral("NAME"));
+        name->setFont(bold10);
+        name->setBox({30956, 1058, 60854, 4234});
+        pages = new SystemVariable(footer);
+        pages->setObjectName(QStringLiteral("pages"));
+        pages->setVarType(SystemVariable::Type::PageSetDescription);
+        pages->setFont(bold10);
+        pages->setAlignment(Qt::AlignRight);
+        pages->setBox({84138, 3175, 18785, 4233});
+    }
+};
+
+const PageItem* itemFrom(const Page& page, const QString& source, int nth = 0)
+{
+    for (const PageItem& item : page.items)
+        if (item.source == source && nth-- == 0)
+            return &item;
+    return nullptr;
+}
+
+QStringList textsOf(const Page& page, const QString& source)
+{
+    QStringList out;
+    for (const PageItem& item : page.items)
+        if (item.source == source)
+            out << item.text;
+    return out;
+}
+
+QString run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return QStringLiteral("<%1 failed: %2>").arg(program, QString::fromLocal8Bit(p.readAllStandardError()));
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Calls `act` with the first modal window to appear, from inside its event loop.
+void whenModal(std::function<void(QWidget*)> act)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            act(w);
+        }
+    });
+    timer->start();
+}
+
+} // namespace
+
+class TestReportEngine : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(), "poppler-utils missing");
+    }
+
+    void itemsAtTheirPositions()
+    {
+        CountingPipeline data(3);
+        Listing l(&data);
+        const DocumentPtr doc = l.report.generate();
+        QCOMPARE(data.opens, 1);
+        QCOMPARE(doc->pageCount(), 1);
+        const Page page = doc->page(0);
+
+        const PageItem* title = itemFrom(page, QStringLiteral("title"));
+        QVERIFY(title);
+        QCOMPARE(title->box, (Box{kMargin + 66411, kMargin + 2910, 54768, 6350}));
+        QCOMPARE(title->text, QStringLiteral("Relatório - Itens"));
+        QCOMPARE(title->font, (FontSpec{QStringLiteral("Arial"), 16, true}));
+        QCOMPARE(title->alignment, Qt::AlignHCenter);
+        QVERIFY(!title->clip);   // a label grows to its text
+
+        // The detail band repeats one band height lower per row; data texts keep their width.
+        for (int row = 0; row < 3; ++row) {
+            const PageItem* name = itemFrom(page, QStringLiteral("name"), row);
+            QVERIFY(name);
+            QCOMPARE(name->box, (Box{kMargin + 30956, kMargin + kHeader + row * kDetail + 1058, 60854, 4234}));
+            QCOMPARE(name->text, QStringLiteral("Item %1").arg(row + 1));
+            QCOMPARE(name->alignment, Qt::AlignLeft);
+            QVERIFY(name->clip);
+        }
+
+        // The footer sits at the bottom of the page, framed across the printable width.
+        const Microns footerTop = 297000 - kMargin - kFooter;
+        auto frame = std::find_if(page.items.begin(), page.items.end(),
+                                  [](const PageItem& i) { return i.kind == PageItem::Kind::Frame; });
+        QVERIFY(frame != page.items.end());
+        QCOMPARE(frame->box, (Box{kMargin, footerTop, 197300, kFooter}));
+        const PageItem* pages = itemFrom(page, QStringLiteral("pages"));
+        QCOMPARE(pages->box.top, footerTop + 3175);
+        QCOMPARE(pages->text, QStringLiteral("Página 1 de 1"));
+        QCOMPARE(pages->alignment, Qt::AlignRight);
+
+        auto rule = std::find_if(page.items.begin(), page.items.end(),
+                                 [](const PageItem& i) { return i.kind == PageItem::Kind::Rule; });
+        QVERIFY(rule != page.items.end());
+        QCOMPARE(rule->box, (Box{kMargin + 529, kMargin + 10055, 196322, 1323}));
+        QCOMPARE(rule->weight, 1.5);
+
+        auto date = std::find_if(page.items.begin(), page.items.end(), [](const PageItem& i) {
+            return i.kind == PageItem::Kind::Text && i.box.left == kMargin + 179652;
+        });
+        QVERIFY(date != page.items.end());
+        QCOMPARE(date->text, QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
+    }
+
+    void pagination_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("one row") << 1 << 1;
+        QTest::newRow("a full page") << kRowsPerPage << 1;
+        QTest::newRow("one over") << kRowsPerPage + 1 << 2;
+        QTest::newRow("three full pages") << 3 * kRowsPerPage << 3;
+        QTest::newRow("many") << 1000 << 27;
+    }
+    void pagination()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, pages);
+        CountingPipeline data(rows);
+        Listing l(&data);
+        const DocumentPtr doc = l.report.generate();
+        QCOMPARE(doc->pageCount(), pages);
+        int printed = 0;
+        for (int p = 0; p < pages; ++p) {
+            const Page page = doc->page(p);
+            QVERIFY2(itemFrom(page, QStringLiteral("title")), "the header repeats on every page");
+            QCOMPARE(textsOf(page, QStringLiteral("pages")),
+                     QStringList{QStringLiteral("Página %1 de %2").arg(p + 1).arg(pages)});
+            const QStringList ids = textsOf(page, QStringLiteral("id"));
+            QCOMPARE(ids.size(), std::min(kRowsPerPage, rows - printed));
+            QCOMPARE(ids.first(), QString::number(printed + 1));   // rows in order, none skipped
+            printed += int(ids.size());
+        }
+        QCOMPARE(printed, rows);
+    }
+
+    void noDataGivesOneBlankPage()
+    {
+        CountingPipeline data(0);
+        Listing l(&data);
+        const DocumentPtr doc = l.report.generate();
+        QCOMPARE(doc->pageCount(), 1);
+        QVERIFY(doc->page(0).items.empty());
+
+        const QString pdf = QDir(m_dir.path()).filePath(QStringLiteral("empty.pdf"));
+        QVERIFY(writePdf(*doc, pdf));
+        QVERIFY(run(QStringLiteral("pdfinfo"), {pdf}).contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))));
+        QCOMPARE(run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).trimmed(), QString());
+    }
+
+    // Counting pages must not read rows, and a page reads only its own rows: this is what
+    // lets a million-row report open at once.
+    void paginationReadsNoRow()
+    {
+        CountingPipeline data(1000000);
+        Listing l(&data);
+        const DocumentPtr doc = l.report.generate();
+        QCOMPARE(doc->pageCount(), (1000000 + kRowsPerPage - 1) / kRowsPerPage);
+        QCOMPARE(data.reads, 0);
+        const Page last = doc->page(doc->pageCount() - 1);
+        QCOMPARE(data.reads, qint64(2 * (1000000 % kRowsPerPage)));
+        QCOMPARE(textsOf(last, QStringLiteral("id")).last(), QStringLiteral("1000000"));
+    }
+
+    void pdfHasThePagesAndTextsInOrder()
+    {
+        CountingPipeline data(100);
+        Listing l(&data);
+        const QString pdf = QDir(m_dir.path()).filePath(QStringLiteral("listing.pdf"));
+        QVERIFY(l.report.printToPdf(pdf));
+
+        const QString info = run(QStringLiteral("pdfinfo"), {pdf});
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\n"))), qPrintable(info));
+        QVERIFY2(info.contains(QLatin1String("(A4)")), qPrintable(info));
+        QVERIFY(info.contains(QRegularExpression(QStringLiteral("Title:\\s+Report\\n"))));
+
+        const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        const QStringList pages = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+        QCOMPARE(pages.size(), 3);
+        int row = 1;
+        for (int p = 0; p < 3; ++p) {
+            qsizetype at = pages[p].indexOf(QStringLiteral("Relatório - Itens"));
+            QVERIFY2(at >= 0, qPrintable(pages[p]));
+            for (int n = 0; n < (p < 2 ? kRowsPerPage : 100 - 2 * kRowsPerPage); ++n, ++row) {
+                const qsizetype next = pages[p].indexOf(
+                    QRegularExpression(QStringLiteral("\\b%1\\s+Item %1\\b").arg(row)), at);
+                QVERIFY2(next > at, qPrintable(QStringLiteral("row %1 on page %2").arg(row).arg(p + 1)));
+                at = next;
+            }
+            QVERIFY(pages[p].indexOf(QStringLiteral("Página %1 de 3").arg(p + 1), at) > at);
+        }
+    }
+
+    void pdfToAnUnwritablePathFails()
+    {
+        CountingPipeline data(1);
+        Listing l(&data);
+        QVERIFY(!l.report.printToPdf(QStringLiteral("/nonexistent-folder/x.pdf")));
+    }
+
+    // Rules are drawn from the top edge of their box down, 1.5 pt thick; text stays out of
+    // the margins of a data text's box but a label's text may leave its box.
+    void ruleIsDrawnAlongTheTopEdge()
+    {
+        CountingPipeline data(1);
+        Listing l(&data);
+        const DocumentPtr doc = l.report.generate();
+        // 288 dpi: 1.5 pt is 6 pixels.
+        QImage image(2381, 3368, QImage::Format_RGB32);
+        image.setDotsPerMeterX(11339);
+        image.setDotsPerMeterY(11339);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        PageRenderer(doc->pageSetup(), QRectF(0, 0, 2381, 3368), &image).paint(painter, doc->page(0));
+        painter.end();
+
+        const double perMicron = 2381.0 / 210000;
+        const int x = int((kMargin + 529 + 100000) * perMicron);
+        const int top = int(std::ceil((kMargin + 10055) * perMicron));
+        QCOMPARE(QColor(image.pixel(x, top - 2)), QColor(Qt::white));
+        for (int y = top; y < top + 5; ++y)
+            QCOMPARE(QColor(image.pixel(x, y)), QColor(Qt::black));
+        QCOMPARE(QColor(image.pixel(x, top + 8)), QColor(Qt::white));
+    }
+
+    void printerIsSetUpForTheReport()
+    {
+        CountingPipeline data(50);
+        Listing l(&data);
+        const DocumentPtr doc = l.report.generate();
+        const QString file = QDir(m_dir.path()).filePath(QStringLiteral("printed.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        QCOMPARE(printer.printerName(), QPrinterInfo::defaultPrinterName());
+        printer.setOutputFileName(file);   // "Print to file"
+        setUpPrinter(*doc, printer);
+        QCOMPARE(printer.docName(), QStringLiteral("Report"));
+        QCOMPARE(printer.pageLayout().pageSize().id(), QPageSize::A4);
+        QCOMPARE(printer.pageLayout().orientation(), QPageLayout::Portrait);
+        QVERIFY(printPages(*doc, printer, 1, 1));
+        QVERIFY(run(QStringLiteral("pdfinfo"), {file}).contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))));
+        QVERIFY(run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")}).contains(QStringLiteral("Página 2 de 2")));
+    }
+
+    void search_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("direction");
+        QTest::addColumn<QList<int>>("pages");   // pages of the successive hits, from page 1
+        // "Item 7" is in row 7 (page 1), rows 70..76 (page 2) and 77..79 (page 3); "item 99"
+        // once, on page 3.
+        QTest::newRow("forward, ignoring case") << "item 99" << 0 << QList<int>{2, 2};
+        QTest::newRow("forward through pages, wraps") << "Item 7" << 0 << QList<int>{0, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 0};
+        QTest::newRow("backward wraps to the end") << "Item 7" << 1 << QList<int>{0, 2, 2, 2, 1};
+        QTest::newRow("page footer") << "de 3" << 0 << QList<int>{0, 1, 2, 0};
+        QTest::newRow("absent") << "nada" << 0 << QList<int>{-1};
+    }
+    void search()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, direction);
+        QFETCH(QList<int>, pages);
+        CountingPipeline data(100);
+        Listing l(&data);
+        const DocumentPtr doc = l.report.generate();
+        const auto dir = direction == 0 ? SearchDirection::Forward : SearchDirection::Backward;
+        TextPosition from = dir == SearchDirection::Forward ? TextPosition::pageStart(0) : TextPosition::pageEnd(0);
+        for (int expected : pages) {
+            const SearchHit hit = findText(*doc, text, from, dir);
+            QCOMPARE(hit.at.page, expected);
+            if (!hit.found())
+                break;
+            const PageItem& item = doc->page(hit.at.page).items[size_t(hit.at.item)];
+            QCOMPARE(item.text.mid(hit.at.start, hit.length).toLower(), text.toLower());
+            from = hit.at;
+        }
+    }
+
+    void previewOpensModalMaximisedAtPageWidth()
+    {
+        CountingPipeline data(100);
+        Listing l(&data);
+        bool checked = false;
+        whenModal([&](QWidget* w) {
+            auto* preview = qobject_cast<PreviewDialog*>(w);
+            QVERIFY(preview);
+            auto closer = qScopeGuard([preview] { preview->reject(); });
+            QVERIFY(preview->isModal());
+            QVERIFY(preview->windowState() & Qt::WindowMaximized);
+            PageView* view = preview->pageView();
+            QTRY_VERIFY(view->lastPaintedPages().first == 0);
+            // The page fills the width, with no space around it.
+            QCOMPARE(view->pageRect(0), QRect(0, 0, view->viewport()->width(), view->pageRect(0).height()));
+            ThumbnailView* thumbs = preview->thumbnails();
+            QVERIFY(thumbs->isVisible());
+            QCOMPARE(thumbs->model()->rowCount(), 3);
+            QVERIFY(thumbs->thumbnailSize().width() <= 100);
+            QCOMPARE(thumbs->currentPage(), 0);
+
+            // Moving through the pages moves the highlighted thumbnail and the page box.
+            view->goToPage(2);
+            QCOMPARE(thumbs->currentPage(), 2);
+            QCOMPARE(preview->findChild<QSpinBox*>()->value(), 3);
+            thumbs->setCurrentIndex(thumbs->model()->index(1, 0));
+            QCOMPARE(view->currentPage(), 1);
+            QVERIFY(view->verticalScrollBar()->value() > 0);
+
+            // Search from page 2: the match is marked and its page scrolled to.
+            preview->searchBox()->setText(QStringLiteral("item 99"));
+            preview->findNext();
+            QCOMPARE(view->hit().at.page, 2);
+            QCOMPARE(view->currentPage(), 2);
+            QCOMPARE(thumbs->currentPage(), 2);
+            QTRY_VERIFY(view->lastPaintedPages().first <= 2 && view->lastPaintedPages().second >= 2);
+
+            preview->findChild<QComboBox*>()->activated(1);   // whole page
+            QCOMPARE(view->zoomMode(), ZoomMode::WholePage);
+            QVERIFY(view->pageRect(2).height() <= view->viewport()->height());
+            checked = true;
+        });
+        l.report.Print();   // returns when the preview closes
+        QVERIFY(checked);
+    }
+
+    void previewOfAMillionRowsDrawsOnlyThePagesOnScreen()
+    {
+        CountingPipeline data(1000000);
+        Listing l(&data);
+        PreviewDialog preview(l.report.generate(), l.report.previewSettings());
+        preview.show();
+        PageView* view = preview.pageView();
+        QTRY_VERIFY(view->lastPaintedPages().first == 0);
+        QVERIFY(view->lastPaintedPages().second <= 1);
+        // The pages drawn and the few thumbnails in view, not the whole report.
+        QVERIFY2(data.reads < 2000, qPrintable(QString::number(data.reads)));
+
+        view->goToPage(20000);
+        QTRY_COMPARE(view->lastPaintedPages().first, 20000);
+        QCOMPARE(preview.thumbnails()->currentPage(), 20000);
+        QVERIFY(data.reads < 4000);
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QTEST_MAIN(TestReportEngine)
+#include "tst_report_engine.moc"
