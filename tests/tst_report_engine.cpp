@@ -320,7 +320,7 @@ private slots:
         image.setDotsPerMeterY(11339);
         image.fill(Qt::white);
         QPainter painter(&image);
-        PageRenderer(doc->pageSetup(), QRectF(0, 0, 2381, 3368), &image).paint(painter, doc->page(0));
+        PageRenderer(doc->pageSetup(), QRectF(0, 0, 2381, 3368)).paint(painter, doc->page(0));
         painter.end();
 
         const double perMicron = 2381.0 / 210000;

@@ -1,7 +1,6 @@
 #include "report/PageRenderer.h"
 
 #include <QFontMetricsF>
-#include <QPaintDevice>
 #include <QPainter>
 #include <algorithm>
 
@@ -11,8 +10,8 @@ namespace {
 const QColor kMarkColour(255, 235, 59);
 }
 
-PageRenderer::PageRenderer(const PageSetup& setup, const QRectF& paper, const QPaintDevice* device)
-    : m_paper(paper), m_scale(paper.width() / setup.paperWidth), m_device(device)
+PageRenderer::PageRenderer(const PageSetup& setup, const QRectF& paper)
+    : m_paper(paper), m_scale(paper.width() / setup.paperWidth)
 {
 }
 
@@ -21,31 +20,47 @@ QRectF PageRenderer::rectOf(const Box& box) const
     return {m_paper.left() + px(box.left), m_paper.top() + px(box.top), px(box.width), px(box.height)};
 }
 
-QFont PageRenderer::fontOf(const FontSpec& spec) const
+// Text is laid out at a large, whole pixel size and scaled onto the device: some platforms
+// round a font's pixel size, which would change the length of a text with the zoom and cut
+// a data text at another letter than on paper.
+namespace {
+constexpr double kLayoutPixelsPerPoint = 100;
+}
+
+QFont PageRenderer::layoutFont(const FontSpec& spec)
 {
     QFont font(spec.family);
     font.setBold(spec.bold);
     font.setItalic(spec.italic);
-    // Qt turns points into pixels at the device's resolution; the page may be drawn larger or
-    // smaller than life (zoom, thumbnails), so scale the size by the page's own resolution.
-    const double deviceDpi = m_device ? m_device->logicalDpiY() : 96.0;
-    font.setPointSizeF(std::max(0.1, spec.pointSize * m_scale * kMicronsPerInch / deviceDpi));
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setPixelSize(std::max(1, int(std::lround(spec.pointSize * kLayoutPixelsPerPoint))));
     return font;
+}
+
+double PageRenderer::textScale(const FontSpec& spec) const
+{
+    const double wanted = px(pointsToMicrons(spec.pointSize));
+    return wanted / std::max(1.0, std::round(spec.pointSize * kLayoutPixelsPerPoint));
 }
 
 QRectF PageRenderer::markRect(const PageItem& item, int start, int length) const
 {
-    const QFont font = fontOf(item.font);
-    const QFontMetricsF fm(font, m_device);
+    const QFontMetricsF fm(layoutFont(item.font));
+    const double k = textScale(item.font);
     const QRectF box = rectOf(item.box);
-    const double width = fm.horizontalAdvance(item.text);
+    const double width = fm.horizontalAdvance(item.text) * k;
     double x = box.left();
     if (item.alignment & Qt::AlignHCenter)
         x = box.center().x() - width / 2;
     else if (item.alignment & Qt::AlignRight)
         x = box.right() - width;
-    x += fm.horizontalAdvance(item.text.left(start));
-    return {x, box.top(), fm.horizontalAdvance(item.text.mid(start, length)), fm.height()};
+    x += fm.horizontalAdvance(item.text.left(start)) * k;
+    QRectF mark(x, box.top(), fm.horizontalAdvance(item.text.mid(start, length)) * k, fm.height() * k);
+    if (item.clip) {   // what the box cuts off is not shown, so not marked either
+        mark.setLeft(std::clamp(mark.left(), box.left(), box.right()));
+        mark.setRight(std::clamp(mark.right(), box.left(), box.right()));
+    }
+    return mark;
 }
 
 void PageRenderer::paint(QPainter& painter, const Page& page, const std::vector<TextMark>& marks) const
@@ -85,12 +100,18 @@ void PageRenderer::paintText(QPainter& painter, const PageItem& item) const
 {
     if (item.text.isEmpty())
         return;
-    painter.setFont(fontOf(item.font));
-    painter.setPen(item.font.color);
+    const QRectF box = rectOf(item.box);
+    const double k = textScale(item.font);
     int flags = int(item.alignment & Qt::AlignHorizontal_Mask) | Qt::AlignTop | Qt::TextSingleLine;
     if (!item.clip)
         flags |= Qt::TextDontClip;
-    painter.drawText(rectOf(item.box), flags, item.text);
+    painter.save();
+    painter.translate(box.topLeft());
+    painter.scale(k, k);
+    painter.setFont(layoutFont(item.font));
+    painter.setPen(item.font.color);
+    painter.drawText(QRectF(0, 0, box.width() / k, box.height() / k), flags, item.text);
+    painter.restore();
 }
 
 } // namespace report

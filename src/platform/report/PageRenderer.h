@@ -10,7 +10,6 @@
 #include "report/PageSetup.h"
 
 class QPainter;
-class QPaintDevice;
 
 namespace report {
 
@@ -23,23 +22,23 @@ struct TextMark {
 
 class PageRenderer {
 public:
-    // paper: where the whole sheet lies in the device's coordinates.
-    PageRenderer(const PageSetup& setup, const QRectF& paper, const QPaintDevice* device);
+    // paper: where the whole sheet lies in the painter's coordinates.
+    PageRenderer(const PageSetup& setup, const QRectF& paper);
 
     void paint(QPainter& painter, const Page& page, const std::vector<TextMark>& marks = {}) const;
 
     QRectF rectOf(const Box& box) const;
-    QFont fontOf(const FontSpec& spec) const;
     // Where a stretch of a text item's text lies on the device.
     QRectF markRect(const PageItem& item, int start, int length) const;
 
 private:
     double px(double microns) const { return microns * m_scale; }
+    static QFont layoutFont(const FontSpec& spec);
+    double textScale(const FontSpec& spec) const;
     void paintText(QPainter& painter, const PageItem& item) const;
 
     QRectF m_paper;
     double m_scale;   // device pixels per micrometre
-    const QPaintDevice* m_device;
 };
 
 } // namespace report

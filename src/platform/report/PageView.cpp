@@ -136,7 +136,7 @@ void PageView::showHit(const SearchHit& hit)
         goToPage(hit.at.page);
         const Page& page = pageAt(hit.at.page);
         const QRect paper = pageRect(hit.at.page);
-        const PageRenderer renderer(m_doc->pageSetup(), paper, viewport());
+        const PageRenderer renderer(m_doc->pageSetup(), paper);
         const QRect mark = renderer.markRect(page.items[size_t(hit.at.item)], hit.at.start, hit.length)
                                .toAlignedRect();
         // Bring the mark into view with some room around it, staying on its page.
@@ -178,7 +178,7 @@ void PageView::paintEvent(QPaintEvent*)
         std::vector<TextMark> marks;
         if (m_hit.found() && m_hit.at.page == i)
             marks.push_back({m_hit.at.item, m_hit.at.start, m_hit.length});
-        PageRenderer(m_doc->pageSetup(), r, viewport()).paint(painter, pageAt(i), marks);
+        PageRenderer(m_doc->pageSetup(), r).paint(painter, pageAt(i), marks);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -71,8 +72,12 @@ PreviewDialog::PreviewDialog(DocumentPtr doc, const PreviewSettings& settings, Q
 
     m_view->setZoom(settings.zoomMode, settings.zoomPercentage);
     pageChanged(0);
-    if (settings.maximized)
+    if (settings.maximized) {
+        // Also fill the screen where no window manager maximises.
+        if (QScreen* s = screen())
+            setGeometry(s->availableGeometry());
         setWindowState(windowState() | Qt::WindowMaximized);
+    }
     m_view->setFocus();
 }
 

@@ -32,7 +32,7 @@ bool printPages(const Document& doc, QPagedPaintDevice& device, int first, int l
         return false;
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QRectF paper(0, 0, device.width(), device.height());
-    const PageRenderer renderer(doc.pageSetup(), paper, &device);
+    const PageRenderer renderer(doc.pageSetup(), paper);
     for (int i = first; i <= last; ++i) {
         if (i > first)
             device.newPage();

@@ -75,7 +75,7 @@ private:
         QPainter p(image);
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::TextAntialiasing);
-        PageRenderer(m_doc->pageSetup(), QRectF(QPointF(0, 0), m_thumb), image).paint(p, m_doc->page(page));
+        PageRenderer(m_doc->pageSetup(), QRectF(QPointF(0, 0), m_thumb)).paint(p, m_doc->page(page));
         p.end();
         m_images.insert(page, image);
         return *image;
