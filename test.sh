@@ -10,15 +10,16 @@ export ISC_PASSWORD="${ISC_PASSWORD:-fieldgate}"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 cmake --build build -j2
 
-server_dir="$PWD/build/fbserver"
+root="$PWD"
+server_dir="$root/build/fbserver"
 port="${QUORVEL_TEST_PORT:-3051}"
-bash scripts/fbserver.sh stop "$server_dir" || true
-if bash scripts/fbserver.sh start "$server_dir" "$port"; then
+bash "$root/scripts/fbserver.sh" stop "$server_dir" || true
+if bash "$root/scripts/fbserver.sh" start "$server_dir" "$port"; then
   export QUORVEL_TEST_SERVER="127.0.0.1/$port"
 else
   echo "Aviso: servidor Firebird não iniciado; os testes de servidor serão pulados." >&2
 fi
-trap 'bash scripts/fbserver.sh stop "$server_dir"' EXIT
+trap 'bash "$root/scripts/fbserver.sh" stop "$server_dir" || true' EXIT
 
 cd build
 ctest --output-on-failure -j2
