@@ -18,7 +18,6 @@ SecurityDatabase = $dir/security3.fdb
 ServerMode = Super
 WireCrypt = Enabled
 CONF
-  printf 'Plugin = *\n' > /dev/null
   cp "$sys/plugins.conf" "$dir/plugins.conf"
   : > "$dir/databases.conf"
   export FIREBIRD="$dir" FIREBIRD_LOCK="$dir/lock"
@@ -31,6 +30,7 @@ CONF
   /usr/sbin/firebird -p "$port" > "$dir/server.log" 2>&1 &
   echo $! > "$dir/server.pid"
   for _ in $(seq 1 50); do
+    kill -0 "$(cat "$dir/server.pid")" 2>/dev/null || break
     (exec 3<>/dev/tcp/127.0.0.1/"$port") 2>/dev/null && exit 0
     sleep 0.1
   done
