@@ -1,0 +1,69 @@
+// A data grid: a table view over a DataSetModel whose current row is the dataset's
+// current row, both ways. Browse mode is read-only and leaves Tab to the window. Data-entry
+// mode edits cells: Down on the last row, Insert, or Tab past the last editable cell
+// appends a row; moving to another row posts the row left; Escape cancels the row being
+// edited; rows cannot be deleted; a value being typed stays in the row when the grid loses
+// the focus, and is handed over whenever the dataset asks (before a post).
+#pragma once
+
+#include <QPointer>
+#include <QTableView>
+
+#include "ui/GridDelegate.h"
+
+#include "dataset/ClientDataSet.h"
+
+namespace ui {
+
+class DataSetModel;
+
+class DBGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit DBGrid(QWidget* parent = nullptr);
+
+    void setDataModel(DataSetModel* model);
+    DataSetModel* dataModel() const { return m_model; }
+    ds::ClientDataSet* dataSet() const;
+    GridDelegate* gridDelegate() const { return m_delegate; }
+
+    void setOddRowStyle(const GridStyle& s);
+    void setDataEntry(bool on);
+    bool dataEntry() const { return m_dataEntry; }
+
+    // Hands the value in the open cell editor to its field; the row is not posted.
+    void commitEditor();
+    // Appends a row (through the dataset's guard) unless the current row is new and
+    // untouched; answers whether a new row is current.
+    bool appendRow();
+    // Presses the button of a cell: the row becomes current and editable, then the
+    // column's buttonClicked runs.
+    void pressButton(const QModelIndex& index);
+
+signals:
+    // A double-click anywhere on the rows' area.
+    void gridDoubleClicked();
+
+protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    bool focusNextPrevChild(bool next) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+
+private:
+    void bindDataSet();
+    void followDataSet();
+    void moveCell(bool forward);
+    bool cellEditable(int column) const;
+    int firstEditableColumn() const;
+
+    DataSetModel* m_model = nullptr;
+    QPointer<ds::ClientDataSet> m_bound;
+    GridDelegate* m_delegate;
+    bool m_dataEntry = false;
+    bool m_following = false;
+    bool m_committing = false;
+};
+
+} // namespace ui

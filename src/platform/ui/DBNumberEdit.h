@@ -1,0 +1,30 @@
+// A data-aware whole-number editor (a currency editor with no decimals and no currency
+// symbol): digits only, an optional minus sign, at most the field's size in digits for a
+// text field or a 32-bit value for an integer field; what is written is the number's plain
+// decimal text.
+#pragma once
+
+#include "ui/DBEdit.h"
+
+namespace ui {
+
+class WholeNumberValidator;
+
+class DBNumberEdit : public DBEdit {
+    Q_OBJECT
+public:
+    explicit DBNumberEdit(QWidget* parent = nullptr);
+
+    // The number shown; empty or not a number counts as 0.
+    qint64 value() const;
+    WholeNumberValidator* numberValidator() const { return m_validator; }
+
+protected:
+    QString fieldText(const QString& shown) const override;
+    void fieldBound(ds::Field& f) override;
+
+private:
+    WholeNumberValidator* m_validator;
+};
+
+} // namespace ui

@@ -1,0 +1,188 @@
+#include "ui/DataSetModel.h"
+#include "dataset/ClientDataSet.h"
+#include "dataset/DataSource.h"
+#include "ui/Dialogs.h"
+
+namespace ui {
+
+DataSetModel::DataSetModel(QObject* parent)
+    : QAbstractTableModel(parent)
+{
+}
+
+ds::ClientDataSet* DataSetModel::dataSet() const
+{
+    return m_source ? m_source->dataSet() : nullptr;
+}
+
+void DataSetModel::setDataSource(ds::DataSource* source)
+{
+    beginResetModel();
+    if (m_bound)
+        disconnect(m_bound, nullptr, this, nullptr);
+    m_source = source;
+    m_bound = dataSet();
+    resolveFields();
+    bind();
+    endResetModel();
+}
+
+GridColumn* DataSetModel::addColumn(const QString& fieldName)
+{
+    const int at = int(m_columns.size());
+    beginInsertColumns(QModelIndex(), at, at);
+    auto* c = new GridColumn(fieldName, this);
+    m_columns.push_back(c);
+    resolveFields();
+    endInsertColumns();
+    return c;
+}
+
+void DataSetModel::resolveFields()
+{
+    ds::ClientDataSet* d = dataSet();
+    for (GridColumn* c : m_columns)
+        c->setField(d ? d->findField(c->fieldName()) : nullptr);
+}
+
+int DataSetModel::columnOf(const ds::Field* field) const
+{
+    for (size_t i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i]->field() == field)
+            return int(i);
+    return -1;
+}
+
+int DataSetModel::fieldIndex(int column) const
+{
+    const ds::Field* f = m_columns[size_t(column)]->field();
+    return f ? f->index() : -1;
+}
+
+void DataSetModel::bind()
+{
+    ds::ClientDataSet* d = m_bound;
+    if (!d)
+        return;
+    connect(d, &ds::ClientDataSet::aboutToReset, this, [this] {
+        m_resetting = true;
+        beginResetModel();
+    });
+    connect(d, &ds::ClientDataSet::reset, this, [this] {
+        if (!m_resetting)
+            beginResetModel();
+        m_resetting = false;
+        endResetModel();
+    });
+    connect(d, &ds::ClientDataSet::rowAboutToBeAdded, this, [this](int row) { beginInsertRows(QModelIndex(), row, row); });
+    connect(d, &ds::ClientDataSet::rowAdded, this, [this](int) { endInsertRows(); });
+    connect(d, &ds::ClientDataSet::rowAboutToBeRemoved, this, [this](int row) { beginRemoveRows(QModelIndex(), row, row); });
+    connect(d, &ds::ClientDataSet::rowRemoved, this, [this](int) { endRemoveRows(); });
+
+    // An assignment announces its field, then its row: only that field's cells changed.
+    connect(d, &ds::ClientDataSet::fieldChanged, this, [this](ds::Field* f) {
+        m_fieldAnnounced = true;
+        m_changedColumn = columnOf(f);
+    });
+    connect(d, &ds::ClientDataSet::rowChanged, this, [this](int row) {
+        const bool oneField = m_fieldAnnounced;
+        m_fieldAnnounced = false;
+        if (row < 0 || row >= rowCount() || m_columns.empty())
+            return;
+        const QList<int> roles{Qt::DisplayRole, Qt::EditRole};
+        if (!oneField) {
+            emit dataChanged(index(row, 0), index(row, columnCount() - 1), roles);
+            return;
+        }
+        if (m_changedColumn < 0)
+            return;
+        const ds::Field* f = m_columns[size_t(m_changedColumn)]->field();
+        for (int c = m_changedColumn; c < columnCount(); ++c)
+            if (m_columns[size_t(c)]->field() == f)
+                emit dataChanged(index(row, c), index(row, c), roles);
+    });
+}
+
+int DataSetModel::rowCount(const QModelIndex& parent) const
+{
+    const ds::ClientDataSet* d = dataSet();
+    if (parent.isValid() || !d || !d->Active())
+        return 0;
+    return d->visibleRowCount();
+}
+
+int DataSetModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant DataSetModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return QVariant();
+    const int fi = fieldIndex(index.column());
+    if (fi < 0)
+        return QVariant();
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return dataSet()->textAt(index.row(), fi);
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignVCenter)
+                                   | (column(index.column())->alignRight() ? Qt::AlignRight : Qt::AlignLeft));
+    default:
+        return QVariant();
+    }
+}
+
+QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && section >= 0 && section < columnCount()
+        && (role == Qt::DisplayRole || role == Qt::AccessibleTextRole))
+        return column(section)->caption();
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+bool DataSetModel::columnEditable(int c) const
+{
+    const GridColumn* col = column(c);
+    return m_editable && !col->readOnly() && col->field();
+}
+
+Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (columnEditable(index.column()))
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    ds::ClientDataSet* d = dataSet();
+    ds::Field* field = column(index.column())->field();
+    // An editor opened and left as it was assigns nothing (and starts no edit).
+    if (value.toString() == d->textAt(index.row(), field->index()))
+        return true;
+    bool assigned = false;
+    guarded([&] {
+        if (d->RecNo() != index.row())
+            d->setRecNo(index.row());
+        if (d->RecNo() != index.row())
+            return;
+        if (d->State() == ds::DataSetState::Browse) {
+            if (!m_source->autoEdit())
+                return;
+            d->Edit();
+        }
+        field->setValue(value);
+        assigned = true;
+    });
+    return assigned;
+}
+
+} // namespace ui

@@ -1,0 +1,60 @@
+// A table model over a data source: one row per visible row of the dataset (the row being
+// appended included), one column per GridColumn. Cells are read straight from the dataset;
+// the model holds no copy. Dataset signals become exactly the matching model signals, and
+// an edit in a cell is an assignment to the field of the dataset's current row.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QPointer>
+#include <vector>
+
+#include "ui/GridColumn.h"
+
+#include "dataset/ClientDataSet.h"
+#include "dataset/DataSource.h"
+
+namespace ui {
+
+class DataSetModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit DataSetModel(QObject* parent = nullptr);
+
+    void setDataSource(ds::DataSource* source);
+    ds::DataSource* dataSource() const { return m_source; }
+    ds::ClientDataSet* dataSet() const;
+
+    // Adds a column bound to a field of the dataset (found by name without regard to case).
+    GridColumn* addColumn(const QString& fieldName);
+    GridColumn* column(int i) const { return m_columns[size_t(i)]; }
+    int columnOf(const ds::Field* field) const;
+
+    // Whether cells may be edited at all (a data-entry grid); columns may still be read-only.
+    bool editable() const { return m_editable; }
+    void setEditable(bool on) { m_editable = on; }
+    bool columnEditable(int column) const;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Makes the row current, starts editing it (through the data source) and assigns the
+    // field; false when the dataset refused (the refusal has been shown).
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+private:
+    void bind();
+    void resolveFields();
+    int fieldIndex(int column) const;
+
+    QPointer<ds::DataSource> m_source;
+    QPointer<ds::ClientDataSet> m_bound;
+    std::vector<GridColumn*> m_columns;
+    bool m_editable = false;
+    bool m_resetting = false;
+    int m_changedColumn = -1;      // a field assignment announced, its row signal follows
+    bool m_fieldAnnounced = false;
+};
+
+} // namespace ui

@@ -1,0 +1,143 @@
+#include "ui/GridDelegate.h"
+#include "dataset/Field.h"
+#include "ui/DataSetModel.h"
+#include "ui/GridColumn.h"
+#include "ui/Validators.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+
+namespace ui {
+
+namespace {
+const char* kIndexProperty = "gridCell";
+} // namespace
+
+bool GridDelegate::isButtonKey(const QKeyEvent* k)
+{
+    return (k->key() == Qt::Key_F4 && !(k->modifiers() & (Qt::AltModifier | Qt::ControlModifier)))
+        || (k->key() == Qt::Key_Down && (k->modifiers() & Qt::AltModifier));
+}
+
+GridColumn* GridDelegate::columnOf(const QModelIndex& index)
+{
+    const auto* m = qobject_cast<const DataSetModel*>(index.model());
+    if (!m || index.column() < 0 || index.column() >= m->columnCount())
+        return nullptr;
+    return m->column(index.column());
+}
+
+QRect GridDelegate::buttonRect(const QRect& cell)
+{
+    return QRect(cell.right() - kButtonWidth + 1, cell.top(), kButtonWidth, cell.height());
+}
+
+void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (index.row() % 2 == 1 && m_odd.isSet()) {
+        if (m_odd.background.style() != Qt::NoBrush)
+            option->backgroundBrush = m_odd.background;
+        if (m_odd.textColor.isValid())
+            option->palette.setColor(QPalette::Text, m_odd.textColor);
+    }
+}
+
+void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const GridColumn* c = columnOf(index);
+    if (!c || c->editor() != GridColumn::Editor::Button) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    // The cell's text beside its button; the button is shown in every row.
+    QStyleOptionViewItem text = option;
+    QStyledItemDelegate::paint(painter, text, index);
+    QStyleOptionButton button;
+    button.rect = buttonRect(option.rect).adjusted(1, 1, -1, -1);
+    button.state = QStyle::State_Raised | (option.state & QStyle::State_Enabled);
+    button.icon = c->buttonGlyph();
+    button.iconSize = QSize(16, 16);
+    button.palette = option.palette;
+    const QWidget* w = option.widget;
+    QStyle* style = w ? w->style() : QApplication::style();
+    style->drawControl(QStyle::CE_PushButton, &button, painter, w);
+}
+
+QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const GridColumn* c = columnOf(index);
+    if (!c || !c->field())
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    auto* edit = new QLineEdit(parent);
+    edit->setFrame(false);
+    edit->setProperty(kIndexProperty, QVariant::fromValue(QPersistentModelIndex(index)));
+    const ds::Field* f = c->field();
+    const bool number = c->editor() == GridColumn::Editor::Number
+        || (c->editor() == GridColumn::Editor::Button && f->dataType() == ds::FieldType::Integer);
+    if (number) {
+        auto* v = new WholeNumberValidator(edit);
+        const bool integer = f->dataType() == ds::FieldType::Integer;
+        v->setInt32(integer);
+        v->setAllowNegative(c->allowNegative());
+        const int fieldDigits = integer ? 10 : (f->size() > 0 ? f->size() : 15);
+        v->setMaxDigits(c->maxDigits() > 0 ? std::min(c->maxDigits(), fieldDigits) : fieldDigits);
+        edit->setValidator(v);
+        edit->setMaxLength(v->maxDigits() + (v->allowNegative() ? 1 : 0));
+    } else if (f->dataType() == ds::FieldType::String && f->size() > 0) {
+        edit->setMaxLength(f->size());
+    }
+    edit->setAlignment(Qt::AlignVCenter | (c->alignRight() ? Qt::AlignRight : Qt::AlignLeft));
+    return edit;
+}
+
+void GridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+    const GridColumn* c = columnOf(index);
+    if (c && c->editor() == GridColumn::Editor::Button) {
+        // The painted button stays visible and pressable beside the editor.
+        QRect r = editor->geometry();
+        r.setRight(buttonRect(option.rect).left() - 1);
+        editor->setGeometry(r);
+    }
+}
+
+bool GridDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                               const QModelIndex& index)
+{
+    const GridColumn* c = columnOf(index);
+    if (c && c->editor() == GridColumn::Editor::Button) {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            auto* me = static_cast<QMouseEvent*>(event);
+            if (me->button() == Qt::LeftButton && buttonRect(option.rect).contains(me->position().toPoint())) {
+                emit buttonPressed(index);
+                return true;
+            }
+        } else if (event->type() == QEvent::MouseButtonDblClick) {
+            auto* me = static_cast<QMouseEvent*>(event);
+            if (buttonRect(option.rect).contains(me->position().toPoint()))
+                return true;   // a quick second press is not an edit of the cell
+        }
+    }
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
+bool GridDelegate::eventFilter(QObject* editor, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && isButtonKey(static_cast<QKeyEvent*>(event))) {
+        const auto index = editor->property(kIndexProperty).value<QPersistentModelIndex>();
+        const GridColumn* c = columnOf(index);
+        if (c && c->editor() == GridColumn::Editor::Button) {
+            emit buttonPressed(index);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(editor, event);
+}
+
+} // namespace ui

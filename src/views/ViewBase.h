@@ -1,0 +1,92 @@
+// TBase: the window every registry derives from. A white tool bar of nine buttons over a
+// browse tab (a read-only grid) and an edit tab (a group box the derived window fills);
+// the switch between browse and edit mode driven by the pressed button's tag; the modal
+// results (Selecionar: mrOk, Sair and the title bar: mrCancel); the guard that keeps the
+// user on the edit tab while editing; Enter as Tab for every control; picker mode.
+#pragma once
+
+#include <QDialog>
+
+#include "ui/DBGrid.h"
+#include "ui/DataSetModel.h"
+#include "ui/GridDelegate.h"
+#include "ui/PageControl.h"
+
+class QFrame;
+class QGroupBox;
+class QToolButton;
+
+class TBase : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int mrOk = 1;
+    static constexpr int mrCancel = 2;
+
+    explicit TBase(QWidget* parent = nullptr);
+    ~TBase() override;
+
+    ui::PageControl* PageControl1;
+    QWidget* TabSheet1;
+    QWidget* TabSheet2;
+    ui::DBGrid* cxGrid1;
+    ui::DataSetModel* cxGrid1DBTableView1;   // the grid's data binding: source and columns
+    QFrame* Panel2;
+    QFrame* Panel1;
+    QGroupBox* GroupBox1;
+    QWidget* ToolBar1;
+    QToolButton* btnIncluir;
+    QToolButton* btnAlterar;
+    QToolButton* btnExcluir;
+    QToolButton* btnCancelar;
+    QToolButton* btnSalvar;
+    QToolButton* ToolButton1;
+    QToolButton* btnAnterior;
+    QToolButton* btnProximo;
+    QToolButton* ToolButton3;
+    QToolButton* btnSelecionar;
+    QToolButton* btnSair;
+    QToolButton* ToolButton2;
+    ui::GridStyle cxStyleOdd;
+
+    // Picker mode: every tool button but "Sair" is disabled; the caller enables Selecionar.
+    void DisableAllMenu();
+
+    // The tag a tool button carries (0 to 8 for the nine buttons).
+    static int tagOf(const QObject* button);
+
+    // Event handlers; the seven data-handling ones are replaced by the derived windows,
+    // which call these first (each applies ControlButtons to the pressed button).
+    void btnSairClick(QObject* Sender);
+    virtual void btnIncluirClick(QObject* Sender);
+    void FormCreate(QObject* Sender);
+    virtual void btnAlterarClick(QObject* Sender);
+    virtual void btnExcluirClick(QObject* Sender);
+    virtual void btnCancelarClick(QObject* Sender);
+    virtual void btnSalvarClick(QObject* Sender);
+    virtual void btnAnteriorClick(QObject* Sender);
+    virtual void btnProximoClick(QObject* Sender);
+    void btnSelecionarClick(QObject* Sender);
+    void FormKeyDown(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift);
+    void PageControl1Changing(QObject* Sender, bool& AllowChange);
+    void cxGrid1DBTableView1DblClick(QObject* Sender);
+
+    // The title bar's close ends the window with mrCancel.
+    void reject() override;
+
+protected:
+    void ControlButtons(QToolButton* AButton);
+    // Moves the focus to the next control in tab order, as Tab does from the focused one.
+    void SelectNext();
+
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    QToolButton* toolButton(const char* name, const QString& caption, int tag, const QString& icon, int left, bool enabled);
+    QToolButton* separator(const char* name, int left, int width);
+    void connectHandlers();
+    void arrangeTabOrder();
+
+    const QMetaObject* m_createdAs = nullptr;
+};
