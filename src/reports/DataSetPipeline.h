@@ -1,0 +1,41 @@
+// A report pipeline over a data source of the data module: rows by index straight from the
+// client dataset, its field definitions either stored or made from the dataset's fields.
+#pragma once
+
+#include <QObject>
+#include <vector>
+
+#include "report/Pipeline.h"
+
+namespace ds {
+class ClientDataSet;
+class DataSource;
+}
+
+class DataSetPipeline : public QObject, public report::Pipeline {
+    Q_OBJECT
+public:
+    explicit DataSetPipeline(QObject* owner = nullptr) : QObject(owner) {}
+
+    ds::DataSource* dataSource() const { return m_source; }
+    void setDataSource(ds::DataSource* source) { m_source = source; }
+    const QString& userName() const { return m_userName; }
+    void setUserName(const QString& name) { m_userName = name; }
+
+    const std::vector<report::PipelineField>& fields() const { return m_fields; }
+    void addField(const report::PipelineField& field) { m_fields.push_back(field); }
+
+    // Opens the dataset when it is closed (and leaves it open); without stored field
+    // definitions, makes them from the dataset's fields.
+    void open() override;
+    int rowCount() const override;
+    int fieldIndex(const QString& name) const override;
+    QString text(int row, int field) const override;
+
+private:
+    ds::ClientDataSet* dataSet() const;
+
+    ds::DataSource* m_source = nullptr;
+    QString m_userName;
+    std::vector<report::PipelineField> m_fields;
+};
