@@ -147,9 +147,9 @@ bool DBGrid::appendRow()
     ds::ClientDataSet* d = dataSet();
     if (!m_dataEntry || !d || !d->Active())
         return false;
+    commitEditor();
     if (d->State() == ds::DataSetState::Insert && !d->Modified())
         return true;
-    commitEditor();
     bool appended = false;
     guarded([&] {
         d->Append();

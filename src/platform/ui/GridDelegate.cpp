@@ -129,10 +129,11 @@ bool GridDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const Q
 
 bool GridDelegate::eventFilter(QObject* editor, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && isButtonKey(static_cast<QKeyEvent*>(event))) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(event);
         const auto index = editor->property(kIndexProperty).value<QPersistentModelIndex>();
         const GridColumn* c = columnOf(index);
-        if (c && c->editor() == GridColumn::Editor::Button) {
+        if (c && c->editor() == GridColumn::Editor::Button && isButtonKey(k)) {
             emit buttonPressed(index);
             return true;
         }
