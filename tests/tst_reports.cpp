@@ -225,6 +225,7 @@ private slots:
         QCOMPARE(holder.ppRelAnimal->dataPipeline(), holder.ppPipelineAnimal);
         QCOMPARE(holder.ppDesignLayer1->userName(), QStringLiteral("Foreground"));
         QCOMPARE(holder.ppDesignLayer2->userName(), QStringLiteral("Foreground1"));
+        QCOMPARE(holder.ppDesignLayer2->index(), 0);
         for (report::Report* r : {holder.ppRelFazenda, holder.ppRelAnimal}) {
             QCOMPARE(r->documentName(), QStringLiteral("Report"));
             QCOMPARE(r->deviceType(), report::Report::Device::Screen);

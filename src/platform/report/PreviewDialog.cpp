@@ -1,6 +1,7 @@
 #include "report/PreviewDialog.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -92,7 +93,7 @@ QToolBar* PreviewDialog::makeToolBar(const PreviewSettings& settings)
 
     QAction* thumbs = addButton(bar, QStringLiteral("Miniaturas"), QStringLiteral("Mostrar ou ocultar as miniaturas"));
     thumbs->setCheckable(true);
-    thumbs->setChecked(m_thumbs->isVisibleTo(this) || (settings.thumbnails.enabled && settings.thumbnails.visible));
+    thumbs->setChecked(settings.thumbnails.enabled && settings.thumbnails.visible);
     thumbs->setEnabled(settings.thumbnails.enabled);
     connect(thumbs, &QAction::toggled, m_thumbs, &QWidget::setVisible);
     bar->addSeparator();
@@ -249,7 +250,9 @@ void PreviewDialog::find(SearchDirection direction)
     if (last.found() && text.compare(m_searched, Qt::CaseInsensitive) == 0)
         from = last.at;
 
+    QApplication::setOverrideCursor(Qt::WaitCursor);   // a long report is searched page by page
     const SearchHit hit = findText(*m_doc, text, from, direction);
+    QApplication::restoreOverrideCursor();
     m_searched = text;
     m_view->showHit(hit);
     if (!hit.found())
