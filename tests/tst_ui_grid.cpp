@@ -79,6 +79,7 @@ class TestUiGrid : public QObject {
 
 private slots:
     void currentRowFollowsBothWays();
+    void rowsDroppedByTheDataSetMoveNothing();
     void browseModeIsReadOnly();
     void oddRowsHaveTheirStyle();
     void downOnTheLastRowAppends();
@@ -115,6 +116,30 @@ void TestUiGrid::currentRowFollowsBothWays()
     QVERIFY(!f.current().isValid());
     f.add(QStringLiteral("9"), 9);
     QCOMPARE(f.current().row(), 0);
+}
+
+void TestUiGrid::rowsDroppedByTheDataSetMoveNothing()
+{
+    Fixture f(false);
+    ScriptedDialogs dialogs;
+    f.tag->setRequired(true);
+    for (int i = 1; i <= 3; ++i)
+        f.add(QString::number(i), i);
+    QVERIFY(f.show());
+    f.cds.setRecNo(1);
+    // A new row the grid shows as current, cancelled by the program: nothing is posted.
+    f.cds.Append();
+    QCOMPARE(f.current().row(), 3);
+    f.cds.Cancel();
+    QVERIFY2(dialogs.all.isEmpty(), qPrintable(dialogs.all.join(QLatin1Char('|'))));
+    QCOMPARE(f.cds.RecordCount(), 3);
+    QCOMPARE(f.current().row(), f.cds.RecNo());
+    // A deleted row: the view takes the dataset's new current row.
+    f.cds.setRecNo(1);
+    f.cds.Delete();
+    QCOMPARE(f.cds.RecNo(), 1);
+    QCOMPARE(f.current().row(), 1);
+    QCOMPARE(f.model.data(f.current()).toString(), QStringLiteral("3"));
 }
 
 void TestUiGrid::browseModeIsReadOnly()

@@ -42,6 +42,7 @@ void DBGrid::setDataModel(DataSetModel* model)
         bindDataSet();
         followDataSet();
     });
+    connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { m_removingRows = false; });
     bindDataSet();
     followDataSet();
 }
@@ -107,12 +108,20 @@ void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previ
     // The base hands the value of the editor left behind to its field first.
     QTableView::currentChanged(current, previous);
     ds::ClientDataSet* d = dataSet();
-    if (m_following || !d || !current.isValid() || current.row() == d->RecNo())
+    if (m_following || m_removingRows || !d || !current.isValid() || current.row() == d->RecNo())
         return;
     guarded([&] { d->setRecNo(current.row()); });
     // A row that could not be left (its post was refused) stays current.
     if (d->RecNo() != current.row())
         followDataSet();
+}
+
+void DBGrid::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
+{
+    // The selection model moves the current index off a removed row on its own; the
+    // dataset says afterwards which row is current.
+    m_removingRows = true;
+    QTableView::rowsAboutToBeRemoved(parent, start, end);
 }
 
 void DBGrid::commitEditor()

@@ -50,6 +50,7 @@ protected:
     bool focusNextPrevChild(bool next) override;
     void keyPressEvent(QKeyEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
 
 private:
     void bindDataSet();
@@ -64,6 +65,7 @@ private:
     bool m_dataEntry = false;
     bool m_following = false;
     bool m_committing = false;
+    bool m_removingRows = false;   // the dataset drops a row; the view's current is not the operator's
 };
 
 } // namespace ui

@@ -1,0 +1,65 @@
+#include "views/Refusals.h"
+#include "data/UDados.h"
+#include "dataset/ClientDataSet.h"
+
+namespace refusals {
+
+void reload(ds::ClientDataSet& dataSet, const ds::Field& keyField, int key)
+{
+    dataSet.Close();
+    dataSet.Open();
+    for (int row = 0; row < dataSet.RecordCount(); ++row)
+        if (dataSet.valueAt(row, keyField.index()) == QVariant(key)) {
+            dataSet.setRecNo(row);
+            return;
+        }
+}
+
+bool farmHasAnimals(int farmKey)
+{
+    db::SqlQuery* q = DmDados->SQLQuery;
+    q->close();
+    q->clear();
+    q->add(QStringLiteral("select count(*) as total from animal where (fazenda = ?)"));
+    q->addParam(qint64(farmKey));
+    q->open();
+    return q->fieldByName(QStringLiteral("TOTAL")).asInteger() > 0;
+}
+
+QString farmNotSaved(const QString& name)
+{
+    return QStringLiteral("A fazenda \"%1\" não foi gravada: outro usuário a alterou ou excluiu. "
+                          "A lista foi recarregada com os dados gravados; verifique e repita a alteração.")
+        .arg(name);
+}
+
+QString farmNotDeleted(const QString& name)
+{
+    return QStringLiteral("A fazenda \"%1\" não foi excluída: outro usuário a alterou ou excluiu. "
+                          "A lista foi recarregada com os dados gravados; verifique e repita a exclusão.")
+        .arg(name);
+}
+
+QString farmWithAnimals(const QString& name)
+{
+    return QStringLiteral("A fazenda \"%1\" não pode ser excluída, pois possui animais cadastrados. "
+                          "Transfira os animais para outra fazenda ou exclua-os antes de excluir a fazenda.")
+        .arg(name);
+}
+
+QString animalNotSaved(const QString& tag)
+{
+    return QStringLiteral("O animal de tag \"%1\" não foi gravado: outro usuário o alterou ou excluiu, "
+                          "ou a fazenda informada não existe mais. "
+                          "A lista foi recarregada com os dados gravados; verifique e repita a alteração.")
+        .arg(tag);
+}
+
+QString animalNotDeleted(const QString& tag)
+{
+    return QStringLiteral("O animal de tag \"%1\" não foi excluído: outro usuário o alterou ou excluiu. "
+                          "A lista foi recarregada com os dados gravados; verifique e repita a exclusão.")
+        .arg(tag);
+}
+
+} // namespace refusals

@@ -1,0 +1,24 @@
+// What the registries tell the operator when the database refuses a write that
+// ApplyUpdates reports only by its count, and the reload that shows what is stored.
+#pragma once
+
+#include <QString>
+
+namespace ds { class ClientDataSet; class Field; }
+
+namespace refusals {
+
+// Closes and opens the dataset, then makes the row whose key field holds `key` current
+// (the first row when it is gone).
+void reload(ds::ClientDataSet& dataSet, const ds::Field& keyField, int key);
+
+// Whether a stored animal still names the farm.
+bool farmHasAnimals(int farmKey);
+
+QString farmNotSaved(const QString& name);
+QString farmNotDeleted(const QString& name);
+QString farmWithAnimals(const QString& name);
+QString animalNotSaved(const QString& tag);
+QString animalNotDeleted(const QString& tag);
+
+} // namespace refusals

@@ -1,0 +1,147 @@
+#include "views/ViewFazenda.h"
+#include "data/UDados.h"
+#include "ui/DBEdit.h"
+#include "ui/Dialogs.h"
+#include "views/EditLabel.h"
+#include "views/Refusals.h"
+
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QShowEvent>
+
+TFrmFazenda* FrmFazenda = nullptr;
+
+TFrmFazenda::TFrmFazenda(QWidget* parent)
+    : TBase(parent)
+{
+    setObjectName(QStringLiteral("FrmFazenda"));
+    setWindowTitle(QStringLiteral("Cadastro - Fazenda"));
+
+    cxGrid1DBTableView1->setDataSource(DmDados->dsFazenda);
+    cxGrid1DBTableView1ID = cxGrid1DBTableView1->addColumn(QStringLiteral("ID"));
+    cxGrid1DBTableView1NOME = cxGrid1DBTableView1->addColumn(QStringLiteral("NOME"));
+    cxGrid1->horizontalHeader()->resizeSection(0, 80);
+
+    DBEdit1 = new ui::DBEdit(GroupBox1);
+    DBEdit1->setObjectName(QStringLiteral("DBEdit1"));
+    DBEdit1->setGeometry(32, 60, 73, 21);
+    DBEdit1->setDataSource(DmDados->dsFazenda);
+    DBEdit1->setDataField(QStringLiteral("ID"));
+    DBEdit1->setReadOnly(true);
+    DBEdit2 = new ui::DBEdit(GroupBox1);
+    DBEdit2->setObjectName(QStringLiteral("DBEdit2"));
+    DBEdit2->setGeometry(32, 118, 198, 21);
+    DBEdit2->setDataSource(DmDados->dsFazenda);
+    DBEdit2->setDataField(QStringLiteral("NOME"));   // at most the field's 60 characters
+    DBEdit2->setCharCase(ui::DBEdit::CharCase::Upper);
+    Label1 = editLabel(GroupBox1, "Label1", QStringLiteral("Id"), 32, 40, DBEdit1);
+    Label2 = editLabel(GroupBox1, "Label2", QStringLiteral("Nome"), 32, 98, DBEdit2);
+
+    // Stored with the edit tab in front; FormCreate brings the browse tab forward.
+    PageControl1->setCurrentIndex(1);
+}
+
+void TFrmFazenda::showEvent(QShowEvent* e)
+{
+    TBase::showEvent(e);
+    if (!e->spontaneous())
+        ui::guarded([this] { FormShow(this); });
+}
+
+void TFrmFazenda::FormShow(QObject*)
+{
+    DmDados->cdsFazenda->Close();
+    DmDados->cdsFazenda->Open();
+}
+
+void TFrmFazenda::btnIncluirClick(QObject* Sender)
+{
+    TBase::btnIncluirClick(Sender);
+    DmDados->cdsFazenda->Append();
+    DBEdit2->setFocus();
+}
+
+void TFrmFazenda::btnAlterarClick(QObject* Sender)
+{
+    TBase::btnAlterarClick(Sender);
+    DmDados->cdsFazenda->Edit();
+    DBEdit2->setFocus();
+}
+
+void TFrmFazenda::btnExcluirClick(QObject* Sender)
+{
+    TBase::btnExcluirClick(Sender);
+    ds::ClientDataSet* cds = DmDados->cdsFazenda;
+    if (cds->IsEmpty()) {
+        ui::Dialogs::current().notice(QStringLiteral("Não existem registros para excluir. Verifique !"));
+        return;
+    }
+    const QString nome = DmDados->cdsFazendaNOME->asString();
+    if (!ui::Dialogs::current().confirm(QStringLiteral("Deseja realmente excluir a fazenda: \"%1\"").arg(nome)))
+        return;
+    const int id = DmDados->cdsFazendaID->asInteger();
+    cds->Delete();
+    if (cds->ApplyUpdates(0) > 0) {
+        // The foreign key keeps a farm with animals; otherwise the row was no longer as read.
+        const QString why = refusals::farmHasAnimals(id) ? refusals::farmWithAnimals(nome) : refusals::farmNotDeleted(nome);
+        refusals::reload(*cds, *DmDados->cdsFazendaID, id);
+        ui::Dialogs::current().notice(why);
+    }
+}
+
+void TFrmFazenda::btnCancelarClick(QObject* Sender)
+{
+    TBase::btnCancelarClick(Sender);
+    DmDados->cdsFazenda->Cancel();
+}
+
+void TFrmFazenda::btnSalvarClick(QObject* Sender)
+{
+    TDmDados* dm = DmDados;
+    // Whether a farm of the typed name is stored.
+    const auto ExistesNome = [dm]() -> bool {
+        dm->SQLQuery->close();
+        dm->SQLQuery->clear();
+        dm->SQLQuery->add(QStringLiteral("select count(*) as total from fazenda where (nome = ?)"));
+        dm->SQLQuery->addParam(dm->cdsFazendaNOME->asString());
+        dm->SQLQuery->open();
+        return dm->SQLQuery->fieldByName(QStringLiteral("TOTAL")).asInteger() > 0;
+    };
+
+    // Browse mode: disabling the group box hands the typed name to its field.
+    TBase::btnSalvarClick(Sender);
+    ds::ClientDataSet* cds = dm->cdsFazenda;
+    if (cds->State() == ds::DataSetState::Insert) {
+        if (ExistesNome()) {
+            ui::Dialogs::current().notice(
+                QStringLiteral("Já existe uma fazenda chamada: \"%1\". O processo será encerrado!")
+                    .arg(dm->cdsFazendaNOME->asString()));
+            cds->Cancel();
+            return;
+        }
+        dm->SQLQuery->close();
+        dm->SQLQuery->clear();
+        dm->SQLQuery->add(QStringLiteral("select gen_id(gen_fazenda, 1) as newcodigo from RDB$DATABASE"));
+        dm->SQLQuery->open();
+        dm->cdsFazendaID->setAsInteger(dm->SQLQuery->fieldByName(QStringLiteral("newcodigo")).asInteger());
+    }
+    cds->Post();
+    const int id = dm->cdsFazendaID->asInteger();
+    const QString nome = dm->cdsFazendaNOME->asString();
+    if (cds->ApplyUpdates(-1) > 0) {
+        refusals::reload(*cds, *dm->cdsFazendaID, id);
+        ui::Dialogs::current().notice(refusals::farmNotSaved(nome));
+    }
+}
+
+void TFrmFazenda::btnAnteriorClick(QObject* Sender)
+{
+    TBase::btnAnteriorClick(Sender);
+    DmDados->cdsFazenda->Prior();
+}
+
+void TFrmFazenda::btnProximoClick(QObject* Sender)
+{
+    TBase::btnProximoClick(Sender);
+    DmDados->cdsFazenda->Next();
+}

@@ -1,0 +1,36 @@
+// TFrmFazenda: the farm registry. Lists every stored farm, adds one (a name no stored farm
+// has, a key from gen_fazenda), renames one, deletes one after confirmation, and serves as
+// the farm picker of the animal registry (FarmPicker.h).
+#pragma once
+
+#include "views/ViewBase.h"
+
+class QLabel;
+namespace ui { class DBEdit; }
+
+class TFrmFazenda : public TBase {
+    Q_OBJECT
+public:
+    explicit TFrmFazenda(QWidget* parent = nullptr);
+
+    QLabel* Label1;
+    ui::DBEdit* DBEdit1;
+    QLabel* Label2;
+    ui::DBEdit* DBEdit2;
+    ui::GridColumn* cxGrid1DBTableView1ID;
+    ui::GridColumn* cxGrid1DBTableView1NOME;
+
+    void btnIncluirClick(QObject* Sender) override;
+    void btnAlterarClick(QObject* Sender) override;
+    void btnExcluirClick(QObject* Sender) override;
+    void btnCancelarClick(QObject* Sender) override;
+    void btnSalvarClick(QObject* Sender) override;
+    void btnAnteriorClick(QObject* Sender) override;
+    void btnProximoClick(QObject* Sender) override;
+    void FormShow(QObject* Sender);
+
+protected:
+    void showEvent(QShowEvent* e) override;
+};
+
+extern TFrmFazenda* FrmFazenda;

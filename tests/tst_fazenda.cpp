@@ -1,0 +1,393 @@
+// The farm registry on a real database, and the farm picker that writes a chosen farm into
+// an animal row: what is stored, what the operator is told, and FrmFazenda afterwards.
+#include <QtTest>
+#include <QAccessible>
+#include <QGroupBox>
+#include <QLabel>
+#include <QToolButton>
+
+#include "DmFixture.h"
+#include "ui/DBEdit.h"
+#include "ui/OpenModal.h"
+#include "views/FarmPicker.h"
+#include "views/ViewFazenda.h"
+
+namespace {
+
+void showActive(QWidget* w)
+{
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+}
+
+// Types text of any letters into a widget (QTest's key clicks know only ASCII).
+void typeText(QWidget* w, const QString& text)
+{
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+    }
+}
+
+void replaceText(ui::DBEdit* edit, const QString& text)
+{
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    typeText(edit, text);
+}
+
+QStringList farmNames()
+{
+    QStringList names;
+    for (int r = 0; r < DmDados->cdsFazenda->RecordCount(); ++r)
+        names << DmDados->cdsFazenda->textAt(r, DmDados->cdsFazendaNOME->index());
+    return names;
+}
+
+const QString kNone = QStringLiteral("Não existem registros para excluir. Verifique !");
+
+} // namespace
+
+class TestFazenda : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<DmFixture> f;
+
+    QString stored(const QString& sql) { return f->scalar(sql); }
+
+private slots:
+    void init()
+    {
+        f = std::make_unique<DmFixture>();
+        QVERIFY(f->isValid());
+    }
+    void cleanup() { f.reset(); }
+
+    void layoutAndAccessibility();
+    void showingReloadsTheFarms();
+    void newFarmGetsTheNextKey();
+    void duplicateNameIsRefused_data();
+    void duplicateNameIsRefused();
+    void renameToAnotherFarmsName();
+    void cancelDropsTheChange();
+    void excluir();
+    void farmWithAnimalsIsNotDeleted();
+    void changedBehindTheWindowsBack();
+    void openedFromTheMenu();
+    void picker_data();
+    void picker();
+    void pickerIntoARowNotBeingEdited();
+};
+
+void TestFazenda::layoutAndAccessibility()
+{
+    TFrmFazenda w;
+    showActive(&w);
+    QCOMPARE(w.windowTitle(), QStringLiteral("Cadastro - Fazenda"));
+    QCOMPARE(w.PageControl1->currentIndex(), 0);
+    QCOMPARE(w.cxGrid1->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Id"));
+    QCOMPARE(w.cxGrid1->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Nome"));
+    QCOMPARE(w.DBEdit1->geometry(), QRect(32, 60, 73, 21));
+    QCOMPARE(w.DBEdit2->geometry(), QRect(32, 118, 198, 21));
+    QCOMPARE(w.Label1->pos(), QPoint(32, 40));
+    QCOMPARE(w.Label2->pos(), QPoint(32, 98));
+    QVERIFY(w.Label1->font().bold());
+    QVERIFY(w.DBEdit1->isReadOnly());
+    QCOMPARE(w.DBEdit2->maxLength(), 60);
+    QCOMPARE(QAccessible::queryAccessibleInterface(w.DBEdit1)->text(QAccessible::Name), QStringLiteral("Id"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(w.DBEdit2)->text(QAccessible::Name), QStringLiteral("Nome"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(w.btnIncluir)->text(QAccessible::Name), QStringLiteral("Incluir"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(w.cxGrid1)->text(QAccessible::Name), QStringLiteral("Visualização"));
+    // Tab order on the edit tab: the key, then the name.
+    QCOMPARE(w.DBEdit1->nextInFocusChain(), w.DBEdit2);
+}
+
+void TestFazenda::showingReloadsTheFarms()
+{
+    f->isql(QStringLiteral("insert into fazenda values (2, 'SEGUNDA'); insert into fazenda values (1, 'PRIMEIRA');"));
+    {
+        TFrmFazenda w;
+        showActive(&w);
+        QCOMPARE(farmNames(), (QStringList{QStringLiteral("PRIMEIRA"), QStringLiteral("SEGUNDA")}));
+        QCOMPARE(DmDados->cdsFazenda->RecNo(), 0);
+        QCOMPARE(w.DBEdit2->text(), QStringLiteral("PRIMEIRA"));
+        w.btnProximo->click();
+        QCOMPARE(w.DBEdit2->text(), QStringLiteral("SEGUNDA"));
+        QCOMPARE(w.cxGrid1->currentIndex().row(), 1);
+        w.btnAnterior->click();
+        QCOMPARE(DmDados->cdsFazenda->RecNo(), 0);
+        // Closed in edit mode: the pending change is dropped at the next showing.
+        w.btnAlterar->click();
+        replaceText(w.DBEdit2, QStringLiteral("NUNCA"));
+        w.close();
+    }
+    f->isql(QStringLiteral("update fazenda set nome = 'PRIMEIRA ALTERADA' where id = 1;"));
+    TFrmFazenda again;
+    showActive(&again);
+    QCOMPARE(farmNames(), (QStringList{QStringLiteral("PRIMEIRA ALTERADA"), QStringLiteral("SEGUNDA")}));
+    QCOMPARE(DmDados->cdsFazenda->State(), ds::DataSetState::Browse);
+}
+
+void TestFazenda::newFarmGetsTheNextKey()
+{
+    f->isql(QStringLiteral("set generator gen_fazenda to 41;"));
+    TFrmFazenda w;
+    showActive(&w);
+    w.btnIncluir->click();
+    QCOMPARE(DmDados->cdsFazenda->State(), ds::DataSetState::Insert);
+    QCOMPARE(QApplication::focusWidget(), w.DBEdit2);
+    typeText(w.DBEdit2, QStringLiteral("são joão"));
+    QCOMPARE(w.DBEdit2->text(), QStringLiteral("SÃO JOÃO"));
+    typeText(w.DBEdit2, QStringLiteral(" ") + QString(60, QLatin1Char('x')));
+    QCOMPARE(w.DBEdit2->text().size(), 60);   // the 61st character is refused
+    const QString name = w.DBEdit2->text();
+    w.btnSalvar->click();
+
+    QVERIFY(f->dialogs.all.isEmpty());
+    QCOMPARE(stored(QStringLiteral("select id || '|' || nome from fazenda;")), QStringLiteral("42|") + name);
+    QCOMPARE(DmDados->cdsFazendaID->asInteger(), 42);
+    QCOMPARE(w.DBEdit1->text(), QStringLiteral("42"));
+    QCOMPARE(DmDados->cdsFazenda->ChangeCount(), 0);
+    // Browse mode, with the edit tab still in front.
+    QVERIFY(!w.GroupBox1->isEnabled());
+    QCOMPARE(w.PageControl1->currentIndex(), 1);
+    QVERIFY(w.btnAnterior->isEnabled() && w.btnProximo->isEnabled() && w.btnSair->isEnabled());
+    QVERIFY(!w.btnSalvar->isEnabled());
+
+    // An empty name is no reason to refuse.
+    w.btnIncluir->click();
+    w.btnSalvar->click();
+    QCOMPARE(stored(QStringLiteral("select count(*) from fazenda where id = 43 and nome is null;")), QStringLiteral("1"));
+}
+
+void TestFazenda::duplicateNameIsRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("plain") << "BOA VISTA";
+    QTest::newRow("quote") << "D'AVILA";
+    QTest::newRow("accented") << "SÃO JOÃO";
+}
+
+void TestFazenda::duplicateNameIsRefused()
+{
+    QFETCH(QString, name);
+    TFrmFazenda w;
+    showActive(&w);
+    w.btnIncluir->click();
+    typeText(w.DBEdit2, name.toLower());
+    w.btnSalvar->click();
+    QVERIFY(f->dialogs.all.isEmpty());   // a quote does not break the name check
+    QCOMPARE(stored(QStringLiteral("select count(*) from fazenda;")), QStringLiteral("1"));
+    const QString key = stored(QStringLiteral("select gen_id(gen_fazenda, 0) from rdb$database;"));
+
+    w.btnIncluir->click();
+    typeText(w.DBEdit2, name);
+    w.btnSalvar->click();
+    QCOMPARE(f->dialogs.notices,
+             QStringList{QStringLiteral("Já existe uma fazenda chamada: \"%1\". O processo será encerrado!").arg(name)});
+    QCOMPARE(stored(QStringLiteral("select count(*) from fazenda;")), QStringLiteral("1"));
+    QCOMPARE(stored(QStringLiteral("select gen_id(gen_fazenda, 0) from rdb$database;")), key);   // no key drawn
+    QCOMPARE(farmNames(), QStringList{name});
+    QCOMPARE(DmDados->cdsFazenda->State(), ds::DataSetState::Browse);
+    QVERIFY(w.btnIncluir->isEnabled());
+    QCOMPARE(w.PageControl1->currentIndex(), 1);
+}
+
+void TestFazenda::renameToAnotherFarmsName()
+{
+    f->isql(QStringLiteral("insert into fazenda values (1, 'A'); insert into fazenda values (2, 'B');"));
+    TFrmFazenda w;
+    showActive(&w);
+    w.btnProximo->click();
+    w.btnAlterar->click();
+    QCOMPARE(DmDados->cdsFazenda->State(), ds::DataSetState::Edit);
+    replaceText(w.DBEdit2, QStringLiteral("a"));
+    w.btnSalvar->click();
+    QVERIFY(f->dialogs.all.isEmpty());
+    QCOMPARE(stored(QStringLiteral("select cast(list(id || nome) as varchar(100)) from (select id, nome from fazenda order by id);")),
+             QStringLiteral("1A,2A"));
+}
+
+void TestFazenda::cancelDropsTheChange()
+{
+    f->isql(QStringLiteral("insert into fazenda values (1, 'A');"));
+    TFrmFazenda w;
+    showActive(&w);
+    w.btnIncluir->click();
+    typeText(w.DBEdit2, QStringLiteral("NOVA"));
+    w.btnCancelar->click();
+    QCOMPARE(farmNames(), QStringList{QStringLiteral("A")});
+    w.btnAlterar->click();
+    replaceText(w.DBEdit2, QStringLiteral("MUDOU"));
+    w.btnCancelar->click();
+    QCOMPARE(farmNames(), QStringList{QStringLiteral("A")});
+    QCOMPARE(w.DBEdit2->text(), QStringLiteral("A"));
+    QCOMPARE(stored(QStringLiteral("select nome from fazenda;")), QStringLiteral("A"));
+    QVERIFY2(f->dialogs.all.isEmpty(), qPrintable(f->dialogs.all.join(QLatin1Char('|'))));
+}
+
+void TestFazenda::excluir()
+{
+    TFrmFazenda w;
+    showActive(&w);
+    w.btnExcluir->click();
+    QCOMPARE(f->dialogs.all, QStringList{kNone});
+
+    f->dialogs.clear();
+    f->isql(QStringLiteral("insert into fazenda values (1, 'A'); insert into fazenda values (2, 'D''AVILA');"));
+    w.FormShow(&w);
+    w.btnProximo->click();
+    f->dialogs.answers.enqueue(false);
+    w.btnExcluir->click();
+    QCOMPARE(f->dialogs.confirmations, QStringList{QStringLiteral("Deseja realmente excluir a fazenda: \"D'AVILA\"")});
+    QCOMPARE(farmNames().size(), 2);
+    QCOMPARE(stored(QStringLiteral("select count(*) from fazenda;")), QStringLiteral("2"));
+
+    f->dialogs.answers.enqueue(true);
+    w.btnExcluir->click();
+    QCOMPARE(farmNames(), QStringList{QStringLiteral("A")});
+    QCOMPARE(stored(QStringLiteral("select cast(list(nome) as varchar(100)) from fazenda;")), QStringLiteral("A"));
+    QCOMPARE(f->dialogs.notices, QStringList{});
+    // The buttons keep their state.
+    QVERIFY(w.btnIncluir->isEnabled() && w.btnExcluir->isEnabled() && !w.btnCancelar->isEnabled());
+}
+
+void TestFazenda::farmWithAnimalsIsNotDeleted()
+{
+    f->isql(QStringLiteral("insert into fazenda values (1, 'COM GADO'); insert into animal values (1, '10', 1);"));
+    TFrmFazenda w;
+    showActive(&w);
+    w.btnExcluir->click();
+    QCOMPARE(f->dialogs.notices.size(), 1);
+    QVERIFY2(f->dialogs.notices[0].contains(QLatin1String("possui animais")), qPrintable(f->dialogs.notices[0]));
+    QVERIFY(f->dialogs.notices[0].contains(QLatin1String("COM GADO")));
+    QCOMPARE(farmNames(), QStringList{QStringLiteral("COM GADO")});
+    QCOMPARE(DmDados->cdsFazenda->ChangeCount(), 0);
+    QCOMPARE(stored(QStringLiteral("select count(*) from fazenda;")), QStringLiteral("1"));
+}
+
+void TestFazenda::changedBehindTheWindowsBack()
+{
+    f->isql(QStringLiteral("insert into fazenda values (1, 'A'); insert into fazenda values (2, 'B');"));
+    TFrmFazenda w;
+    showActive(&w);
+    w.btnProximo->click();
+    w.btnAlterar->click();
+    replaceText(w.DBEdit2, QStringLiteral("MINHA"));
+    f->isql(QStringLiteral("update fazenda set nome = 'DELES' where id = 2;"));
+    w.btnSalvar->click();
+    QCOMPARE(f->dialogs.all.size(), 1);
+    QVERIFY2(f->dialogs.notices.value(0).contains(QStringLiteral("não foi gravada")), qPrintable(f->dialogs.all.join('|')));
+    QCOMPARE(farmNames(), (QStringList{QStringLiteral("A"), QStringLiteral("DELES")}));   // what is stored
+    QCOMPARE(DmDados->cdsFazenda->RecNo(), 1);
+    QCOMPARE(DmDados->cdsFazenda->ChangeCount(), 0);
+    QCOMPARE(stored(QStringLiteral("select nome from fazenda where id = 2;")), QStringLiteral("DELES"));
+
+    // Deleting a farm another operator has deleted.
+    f->dialogs.clear();
+    f->isql(QStringLiteral("delete from fazenda where id = 1;"));
+    w.btnAnterior->click();
+    w.btnExcluir->click();
+    QCOMPARE(f->dialogs.notices.size(), 1);
+    QVERIFY(f->dialogs.notices[0].contains(QStringLiteral("não foi excluída")));
+    QCOMPARE(farmNames(), QStringList{QStringLiteral("DELES")});
+}
+
+void TestFazenda::openedFromTheMenu()
+{
+    QString caption;
+    bool onBrowseTab = false;
+    QTimer::singleShot(0, [&] {
+        caption = FrmFazenda->windowTitle();
+        onBrowseTab = FrmFazenda->PageControl1->currentIndex() == 0;
+        FrmFazenda->btnSair->click();
+    });
+    QCOMPARE(ui::openModal(FrmFazenda), int(TBase::mrCancel));
+    QCOMPARE(caption, QStringLiteral("Cadastro - Fazenda"));
+    QVERIFY(onBrowseTab);
+    QCOMPARE(FrmFazenda, nullptr);
+}
+
+// Each row: which animal dataset receives the farm, and how the operator leaves the picker.
+void TestFazenda::picker_data()
+{
+    QTest::addColumn<bool>("batch");
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<int>("farm");      // expected FAZENDA afterwards (-1: untouched)
+    QTest::addColumn<QString>("name");  // expected NOME afterwards
+
+    for (bool batch : {false, true}) {
+        const char* target = batch ? "buffer" : "animal";
+        QTest::addRow("%s: Selecionar", target) << batch << "Selecionar" << 2 << "SEGUNDA";
+        QTest::addRow("%s: double-click", target) << batch << "double-click" << 2 << "SEGUNDA";
+        QTest::addRow("%s: Sair", target) << batch << "Sair" << -1 << "ANTES";
+        QTest::addRow("%s: title bar", target) << batch << "close" << -1 << "ANTES";
+        QTest::addRow("%s: empty list", target) << batch << "empty" << 0 << "";
+    }
+}
+
+void TestFazenda::picker()
+{
+    QFETCH(bool, batch);
+    QFETCH(QString, way);
+    QFETCH(int, farm);
+    QFETCH(QString, name);
+
+    if (way != QLatin1String("empty"))
+        f->isql(QStringLiteral("insert into fazenda values (1, 'PRIMEIRA'); insert into fazenda values (2, 'SEGUNDA');"));
+    ds::ClientDataSet* target = batch ? DmDados->cdsAnimalTemp : DmDados->cdsAnimal;
+    ds::Field* key = batch ? DmDados->cdsAnimalTempFAZENDA : DmDados->cdsAnimalFAZENDA;
+    ds::Field* nome = batch ? DmDados->cdsAnimalTempNOME : DmDados->cdsAnimalNOME;
+    target->Append();
+    nome->setAsString(QStringLiteral("ANTES"));
+
+    bool pickerMode = false;
+    QTimer::singleShot(0, [&] {
+        TFrmFazenda* w = FrmFazenda;
+        QVERIFY(w);
+        pickerMode = w->btnSelecionar->isEnabled() && w->btnSair->isEnabled() && !w->btnIncluir->isEnabled()
+            && !w->btnProximo->isEnabled() && w->PageControl1->currentIndex() == 0
+            && DmDados->cdsFazenda->RecordCount() == (way == QLatin1String("empty") ? 0 : 2);
+        const QRect row = w->cxGrid1->visualRect(w->cxGrid1->model()->index(1, 1));
+        if (way == QLatin1String("Selecionar") || way == QLatin1String("empty")) {
+            w->btnProximo->setEnabled(true);   // the operator moves with the grid; here, directly
+            DmDados->cdsFazenda->Last();
+            w->btnSelecionar->click();
+        } else if (way == QLatin1String("double-click")) {
+            QTest::mouseClick(w->cxGrid1->viewport(), Qt::LeftButton, {}, row.center());
+            QTest::mouseDClick(w->cxGrid1->viewport(), Qt::LeftButton, {}, row.center());
+        } else if (way == QLatin1String("Sair")) {
+            DmDados->cdsFazenda->Last();
+            w->btnSair->click();
+        } else {
+            DmDados->cdsFazenda->Last();
+            w->close();
+        }
+    });
+    ui::guarded([&] { SelecionarFazenda(*key, *nome); });
+
+    QVERIFY(pickerMode);
+    QCOMPARE(FrmFazenda, nullptr);
+    QCOMPARE(target->State(), ds::DataSetState::Insert);
+    QCOMPARE(key->isNull() ? -1 : key->asInteger(), farm);
+    QCOMPARE(nome->asString(), name);
+    QCOMPARE(f->dialogs.notices, way == QLatin1String("empty")
+                                     ? QStringList{QStringLiteral("Fazenda inexistente verifique novamente!")}
+                                     : QStringList{});
+    QVERIFY(f->dialogs.errors.isEmpty());
+    target->Cancel();
+}
+
+void TestFazenda::pickerIntoARowNotBeingEdited()
+{
+    f->isql(QStringLiteral("insert into fazenda values (1, 'PRIMEIRA');"));
+    QTimer::singleShot(0, [] { FrmFazenda->btnSelecionar->click(); });
+    ui::guarded([] { SelecionarFazenda(*DmDados->cdsAnimalFAZENDA, *DmDados->cdsAnimalNOME); });
+    QCOMPARE(f->dialogs.errors.size(), 1);   // the dataset's own error, in the default dialog
+    QCOMPARE(FrmFazenda, nullptr);
+    QCOMPARE(DmDados->cdsAnimal->RecordCount(), 0);
+}
+
+QTEST_MAIN(TestFazenda)
+#include "tst_fazenda.moc"
