@@ -1,0 +1,323 @@
+#include "views/ViewAnimal.h"
+#include "data/UDados.h"
+#include "ui/DBEdit.h"
+#include "ui/DBNumberEdit.h"
+#include "ui/Dialogs.h"
+#include "views/EditLabel.h"
+#include "views/FarmPicker.h"
+#include "views/Refusals.h"
+
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QShowEvent>
+
+TFrmAnimal* FrmAnimal = nullptr;
+
+namespace {
+void notice(const QString& text)
+{
+    ui::Dialogs::current().notice(text);
+}
+
+ui::DBNumberEdit* numberEdit(QWidget* parent, const char* name, int left, int top, const QString& field)
+{
+    auto* e = new ui::DBNumberEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setGeometry(left, top, 118, 21);
+    e->setDataSource(DmDados->dsAnimal);
+    e->setDataField(field);
+    return e;
+}
+} // namespace
+
+TFrmAnimal::TFrmAnimal(QWidget* parent)
+    : TBase(parent)
+{
+    setObjectName(QStringLiteral("FrmAnimal"));
+    setWindowTitle(QStringLiteral("Cadastro - Animal"));
+
+    cxGrid1DBTableView1->setDataSource(DmDados->dsAnimal);
+    cxGrid1DBTableView1ID = cxGrid1DBTableView1->addColumn(QStringLiteral("ID"));
+    cxGrid1DBTableView1TAG = cxGrid1DBTableView1->addColumn(QStringLiteral("TAG"));
+    cxGrid1DBTableView1FAZENDA = cxGrid1DBTableView1->addColumn(QStringLiteral("FAZENDA"));
+    cxGrid1DBTableView1NOME = cxGrid1DBTableView1->addColumn(QStringLiteral("NOME"));
+    for (int c = 0; c < 3; ++c)
+        cxGrid1->horizontalHeader()->resizeSection(c, 100);
+
+    DBEdit1 = new ui::DBEdit(GroupBox1);
+    DBEdit1->setObjectName(QStringLiteral("DBEdit1"));
+    DBEdit1->setGeometry(32, 60, 73, 21);
+    DBEdit1->setDataSource(DmDados->dsAnimal);
+    DBEdit1->setDataField(QStringLiteral("ID"));
+    DBEdit1->setReadOnly(true);
+    DBEdit2 = numberEdit(GroupBox1, "DBEdit2", 32, 118, QStringLiteral("TAG"));
+    DBEdit3 = numberEdit(GroupBox1, "DBEdit3", 32, 182, QStringLiteral("FAZENDA"));
+    BitBtn1 = new QPushButton(GroupBox1);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setGeometry(156, 180, 32, 26);
+    BitBtn1->setIcon(QIcon(QStringLiteral(":/icons/fazenda16.svg")));
+    BitBtn1->setIconSize(QSize(16, 16));
+    BitBtn1->setAccessibleName(QStringLiteral("Selecionar fazenda"));
+    BitBtn1->setToolTip(QStringLiteral("Selecionar a fazenda na lista de fazendas"));
+    DBEdit4 = new ui::DBEdit(GroupBox1);
+    DBEdit4->setObjectName(QStringLiteral("DBEdit4"));
+    DBEdit4->setGeometry(194, 182, 311, 21);
+    DBEdit4->setDataSource(DmDados->dsAnimal);
+    DBEdit4->setDataField(QStringLiteral("NOME"));
+    DBEdit4->setCharCase(ui::DBEdit::CharCase::Upper);
+    DBEdit4->setReadOnly(true);
+    DBEdit4->setAccessibleName(QStringLiteral("Nome da fazenda"));
+    Label1 = editLabel(GroupBox1, "Label1", QStringLiteral("Id"), 32, 40, DBEdit1);
+    Label2 = editLabel(GroupBox1, "Label2", QStringLiteral("TAG"), 32, 98, DBEdit2);
+    Label3 = editLabel(GroupBox1, "Label3", QStringLiteral("Fazenda"), 32, 162, DBEdit3);
+
+    // The batch grid fills the group box above the single-record editors.
+    cxGrid2 = new ui::DBGrid(GroupBox1);
+    cxGrid2->setObjectName(QStringLiteral("cxGrid2"));
+    cxGrid2->setAccessibleName(QStringLiteral("Animais a incluir"));
+    cxGridAnimalTemp = new ui::DataSetModel(this);
+    cxGridAnimalTemp->setObjectName(QStringLiteral("cxGridAnimalTemp"));
+    cxGridAnimalTemp->setDataSource(DmDados->dsAnimalTemp);
+    cxGridAnimalTempTAG = cxGridAnimalTemp->addColumn(QStringLiteral("TAG"));
+    cxGridAnimalTempTAG->setEditor(ui::GridColumn::Editor::Number);
+    cxGridAnimalTempTAG->setAllowNegative(false);
+    cxGridAnimalTempFAZENDA = cxGridAnimalTemp->addColumn(QStringLiteral("FAZENDA"));
+    cxGridAnimalTempFAZENDA->setEditor(ui::GridColumn::Editor::Button);
+    cxGridAnimalTempFAZENDA->setButtonGlyph(QIcon(QStringLiteral(":/icons/lista16.svg")));
+    cxGridAnimalTempNOME = cxGridAnimalTemp->addColumn(QStringLiteral("NOME"));
+    cxGridAnimalTempNOME->setReadOnly(true);
+    cxGrid2->setDataEntry(true);
+    cxGrid2->setDataModel(cxGridAnimalTemp);
+    cxGrid2->horizontalHeader()->resizeSection(0, 140);
+    cxGrid2->horizontalHeader()->resizeSection(1, 110);
+    cxGrid2->setToolTip(QStringLiteral("Seta para baixo na última linha inclui outra; F4 na coluna Fazenda abre a lista de fazendas"));
+    cxGrid2->raise();
+    cxGrid2->hide();
+    GroupBox1->installEventFilter(this);
+
+    // Tab order: the key, the picker button, the farm name, the batch grid, the tag, the farm key.
+    setTabOrder(DBEdit1, BitBtn1);
+    setTabOrder(BitBtn1, DBEdit4);
+    setTabOrder(DBEdit4, cxGrid2);
+    setTabOrder(cxGrid2, DBEdit2);
+    setTabOrder(DBEdit2, DBEdit3);
+
+    connect(DBEdit3, &ui::DBEdit::edited, this, [this] { ui::guarded([this] { DBEdit3PropertiesChange(DBEdit3); }); });
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { ui::guarded([this] { BitBtn1Click(BitBtn1); }); });
+    connect(cxGridAnimalTempFAZENDA, &ui::GridColumn::buttonClicked, this, [this](int button) {
+        ui::guarded([&] { cxGridAnimalTempFAZENDAPropertiesButtonClick(cxGridAnimalTempFAZENDA, button); });
+    });
+
+    // Stored with the edit tab in front; FormCreate brings the browse tab forward.
+    PageControl1->setCurrentIndex(1);
+}
+
+bool TFrmAnimal::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == GroupBox1 && e->type() == QEvent::Resize)
+        cxGrid2->setGeometry(2, 15, GroupBox1->width() - 4, GroupBox1->height() - 17);
+    return TBase::eventFilter(watched, e);
+}
+
+void TFrmAnimal::showEvent(QShowEvent* e)
+{
+    TBase::showEvent(e);
+    if (!e->spontaneous())
+        ui::guarded([this] { FormShow(this); });
+}
+
+void TFrmAnimal::setBatchGridVisible(bool visible)
+{
+    cxGrid2->setVisible(visible);
+    for (QWidget* covered : std::initializer_list<QWidget*>{DBEdit1, BitBtn1, DBEdit4, DBEdit2, DBEdit3})
+        covered->setFocusPolicy(visible ? Qt::NoFocus : Qt::StrongFocus);
+}
+
+void TFrmAnimal::FormShow(QObject*)
+{
+    DmDados->cdsAnimal->Close();
+    DmDados->cdsAnimal->Open();
+}
+
+void TFrmAnimal::btnIncluirClick(QObject* Sender)
+{
+    TBase::btnIncluirClick(Sender);
+    setBatchGridVisible(true);
+    DmDados->cdsAnimalTemp->EmptyDataSet();
+    DmDados->cdsAnimalTemp->Append();
+    cxGrid2->setFocus();
+    notice(QStringLiteral("Este processo poderá incluir um (1) ou mais de um registro no grid, ao clicar em "
+                          "\"Salvar\" todos os registro incluidos serão salvos no banco!"));
+}
+
+void TFrmAnimal::btnAlterarClick(QObject* Sender)
+{
+    TBase::btnAlterarClick(Sender);
+    DmDados->cdsAnimal->Edit();
+    setBatchGridVisible(false);
+    DBEdit2->setFocus();
+}
+
+void TFrmAnimal::btnCancelarClick(QObject* Sender)
+{
+    TBase::btnCancelarClick(Sender);
+    DmDados->cdsAnimal->Cancel();
+    DmDados->cdsAnimalTemp->Cancel();
+    DmDados->cdsAnimalTemp->EmptyDataSet();
+}
+
+void TFrmAnimal::btnExcluirClick(QObject* Sender)
+{
+    TBase::btnExcluirClick(Sender);
+    ds::ClientDataSet* cds = DmDados->cdsAnimal;
+    if (cds->IsEmpty()) {
+        notice(QStringLiteral("Não existem registros para excluir. Verifique !"));
+        return;
+    }
+    const QString tag = DmDados->cdsAnimalTAG->asString();
+    if (!ui::Dialogs::current().confirm(QStringLiteral("Deseja realmente excluir o animal tag: \"%1\" ?").arg(tag)))
+        return;
+    const int id = DmDados->cdsAnimalID->asInteger();
+    cds->Delete();
+    if (cds->ApplyUpdates(0) > 0) {
+        refusals::reload(*cds, *DmDados->cdsAnimalID, id);
+        notice(refusals::animalNotDeleted(tag));
+    }
+}
+
+void TFrmAnimal::btnAnteriorClick(QObject* Sender)
+{
+    TBase::btnAnteriorClick(Sender);
+    DmDados->cdsAnimal->Prior();
+}
+
+void TFrmAnimal::btnProximoClick(QObject* Sender)
+{
+    TBase::btnProximoClick(Sender);
+    DmDados->cdsAnimal->Next();
+}
+
+void TFrmAnimal::DBEdit3PropertiesChange(QObject*)
+{
+    if (DmDados->cdsAnimal->State() != ds::DataSetState::Browse)
+        DmDados->cdsAnimalNOME->setAsString(QString());
+}
+
+void TFrmAnimal::BitBtn1Click(QObject*)
+{
+    SelecionarFazenda(*DmDados->cdsAnimalFAZENDA, *DmDados->cdsAnimalNOME);
+}
+
+void TFrmAnimal::cxGridAnimalTempFAZENDAPropertiesButtonClick(QObject*, int)
+{
+    SelecionarFazenda(*DmDados->cdsAnimalTempFAZENDA, *DmDados->cdsAnimalTempNOME);
+}
+
+void TFrmAnimal::btnSalvarClick(QObject* Sender)
+{
+    TDmDados* dm = DmDados;
+    // The next animal key, from gen_animal.
+    const auto NewCodigo = [dm]() -> int {
+        dm->SQLQuery->close();
+        dm->SQLQuery->clear();
+        dm->SQLQuery->add(QStringLiteral("select gen_id(gen_animal, 1) as newcodigo from RDB$DATABASE"));
+        dm->SQLQuery->open();
+        return dm->SQLQuery->fieldByName(QStringLiteral("newcodigo")).asInteger();
+    };
+    // Whether every buffered row has its tag and its farm; stops on the first that lacks one.
+    const auto ValidarMultiplosRegistros = [dm]() -> bool {
+        ds::ClientDataSet* buffer = dm->cdsAnimalTemp;
+        buffer->First();
+        while (!buffer->Eof()) {
+            if (dm->cdsAnimalTempTAG->asString().isEmpty() || dm->cdsAnimalTempFAZENDA->asInteger() <= 0)
+                return false;
+            buffer->Next();
+        }
+        return true;
+    };
+
+    // 1. The editor or cell being typed in hands its value over (a grid row is not posted).
+    focusNextPrevChild(true);
+    for (ds::ClientDataSet* d : {dm->cdsAnimalTemp, dm->cdsAnimal})
+        if (d->State() == ds::DataSetState::Insert || d->State() == ds::DataSetState::Edit)
+            d->UpdateRecord();
+
+    // The row still being typed counts: a batch of one unposted row is a batch.
+    ds::ClientDataSet* buffer = dm->cdsAnimalTemp;
+    const bool buffered = buffer->RecordCount() > 0 || (buffer->State() != ds::DataSetState::Browse && buffer->Modified());
+    bool saved = false;
+    if (buffered && dm->cdsAnimal->State() == ds::DataSetState::Browse)
+        saved = batchSave(NewCodigo, ValidarMultiplosRegistros);
+    else if (dm->cdsAnimal->State() == ds::DataSetState::Edit)
+        saved = singleSave();
+    if (saved)
+        TBase::btnSalvarClick(Sender);
+}
+
+bool TFrmAnimal::batchSave(const std::function<int()>& NewCodigo, const std::function<bool()>& ValidarMultiplosRegistros)
+{
+    TDmDados* dm = DmDados;
+    ds::ClientDataSet* buffer = dm->cdsAnimalTemp;
+    ds::ClientDataSet* animals = dm->cdsAnimal;
+    if (!ValidarMultiplosRegistros()) {
+        notice(QStringLiteral("Informar os campos \"TAG\" e \"Fazenda\" em todos os registros ante de continuar !"));
+        return false;
+    }
+
+    // What an interrupted or refused batch leaves: no transaction, no appended rows.
+    const int before = animals->RecordCount();
+    std::unique_ptr<db::Transaction> tx = dm->Acesso->BeginTransaction();
+    const auto undo = [&] {
+        try {
+            dm->Acesso->RollbackFreeAndNil(tx);
+        } catch (...) {
+            tx.reset();   // the link is gone: the transaction ends with it
+        }
+        animals->DiscardRowsFrom(before);
+    };
+    try {
+        buffer->First();
+        while (!buffer->Eof()) {
+            animals->Append();
+            dm->cdsAnimalID->setAsInteger(NewCodigo());
+            dm->cdsAnimalTAG->setAsString(dm->cdsAnimalTempTAG->asString());
+            dm->cdsAnimalFAZENDA->setAsInteger(dm->cdsAnimalTempFAZENDA->asInteger());
+            animals->Post();
+            buffer->Next();
+        }
+        if (animals->ApplyUpdates(0) != 0) {
+            undo();
+            notice(QStringLiteral("Houve falhas ao gravar os registros."));
+            return false;
+        }
+        dm->Acesso->CommitFreeAndNil(tx);
+    } catch (...) {
+        undo();
+        throw;
+    }
+
+    buffer->EmptyDataSet();
+    PageControl1->setCurrentIndex(0);
+    animals->Refresh();
+    notice(QStringLiteral("Todos os registros foram gravados com sucesso !"));
+    return true;
+}
+
+bool TFrmAnimal::singleSave()
+{
+    ds::ClientDataSet* animals = DmDados->cdsAnimal;
+    if (DBEdit2->value() <= 0 || DBEdit3->value() <= 0) {
+        notice(QStringLiteral("Informar os campos \"TAG\" e \"Fazenda\" ante de continuar !"));
+        return false;
+    }
+    animals->Post();
+    const int id = DmDados->cdsAnimalID->asInteger();
+    const QString tag = DmDados->cdsAnimalTAG->asString();
+    if (animals->ApplyUpdates(0) > 0) {
+        // Not stored: the list shows what is, and the window leaves edit mode all the same.
+        refusals::reload(*animals, *DmDados->cdsAnimalID, id);
+        notice(refusals::animalNotSaved(tag));
+    }
+    return true;
+}
