@@ -9,6 +9,10 @@ export ISC_PASSWORD="${ISC_PASSWORD:-fieldgate}"
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 cmake --build build -j2
+# The same suite once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_SANITIZED=ON \
+  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -O1" > /dev/null
+cmake --build build-asan -j2
 
 root="$PWD"
 server_dir="$root/build/fbserver"
@@ -21,5 +25,14 @@ else
 fi
 trap 'bash "$root/scripts/fbserver.sh" stop "$server_dir" || true' EXIT
 
-cd build
-ctest --output-on-failure -j2
+echo "== Testes sob AddressSanitizer e UndefinedBehaviorSanitizer =="
+sanitized=0
+(cd build-asan && ctest --output-on-failure -j2) || sanitized=$?
+echo "== Testes =="
+status=0
+(cd build && ctest --output-on-failure -j2) || status=$?
+if [ "$sanitized" -ne 0 ]; then
+  echo "Os testes sob os sanitizadores falharam (veja acima)." >&2
+  exit "$sanitized"
+fi
+exit "$status"

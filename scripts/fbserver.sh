@@ -21,12 +21,11 @@ CONF
   cp "$sys/plugins.conf" "$dir/plugins.conf"
   : > "$dir/databases.conf"
   export FIREBIRD="$dir" FIREBIRD_LOCK="$dir/lock"
-  if [ ! -f "$dir/security3.fdb" ]; then
-    cp /var/lib/firebird/3.0/system/security3.fdb "$dir/security3.fdb"
-    printf "create or alter user %s password '%s' using plugin Srp;\ncommit;\n" \
-      "${ISC_USER:-sysdba}" "${ISC_PASSWORD}" |
-      isql-fb -q -user SYSDBA "$dir/security3.fdb" >/dev/null
-  fi
+  [ -f "$dir/security3.fdb" ] || cp /var/lib/firebird/3.0/system/security3.fdb "$dir/security3.fdb"
+  # The login the tests use, set on every start so an interrupted first start cannot leave it out.
+  printf "create or alter user %s password '%s' using plugin Srp;\ncommit;\n" \
+    "${ISC_USER:-sysdba}" "${ISC_PASSWORD:?ISC_PASSWORD must be set}" |
+    isql-fb -q -user SYSDBA "$dir/security3.fdb" >/dev/null
   /usr/sbin/firebird -p "$port" > "$dir/server.log" 2>&1 &
   echo $! > "$dir/server.pid"
   for _ in $(seq 1 50); do
@@ -38,7 +37,10 @@ CONF
   ;;
 stop)
   if [ -f "$dir/server.pid" ]; then
-    kill "$(cat "$dir/server.pid")" 2>/dev/null || true
+    pid=$(cat "$dir/server.pid")
+    kill "$pid" 2>/dev/null || true
+    for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$pid" 2>/dev/null || true
     rm -f "$dir/server.pid"
   fi
   ;;

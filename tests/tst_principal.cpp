@@ -1,7 +1,9 @@
 // Start-up and the main window: the order and the failure of start-up, the menu tree, and
 // the opening helper's lifetime of a window and its global reference.
 #include <QMenuBar>
+#include <QTcpServer>
 #include <QtTest>
+#include <unistd.h>
 
 #include "ScriptedDialogs.h"
 #include "TestDb.h"
@@ -43,21 +45,52 @@ private slots:
     void startupWithoutADatabaseShowsOneBoxAndNoWindow_data()
     {
         QTest::addColumn<QString>("database");
-        QTest::newRow("missing file") << "/nonexistent/folder/quorvel.fdb";
-        QTest::newRow("not a database") << "/etc/hostname";
-        QTest::newRow("server that does not answer") << "127.0.0.1/1:/tmp/quorvel.fdb";
+        QTest::addColumn<QString>("password");
+        QTest::newRow("missing file") << "/nonexistent/folder/quorvel.fdb" << "";
+        QTest::newRow("not a database") << "/etc/hostname" << "";
+        QTest::newRow("corrupt file") << "corrupt" << "";
+        QTest::newRow("nothing listening") << "127.0.0.1/1:/tmp/quorvel.fdb" << "";
+        QTest::newRow("server that does not answer") << "silent" << "";
+        if (!TestDb::serverAddress().isEmpty())
+            QTest::newRow("wrong password") << "server" << "not-the-password";
     }
     void startupWithoutADatabaseShowsOneBoxAndNoWindow()
     {
         QFETCH(QString, database);
+        QFETCH(QString, password);
+        QTemporaryDir dir;
+        QTcpServer silent;   // accepts connections and never says a word
+        std::unique_ptr<TestDb> server;
+        if (database == QLatin1String("corrupt")) {
+            database = dir.filePath(QStringLiteral("quorvel.fdb"));
+            QFile f(database);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QByteArray junk(64 * 1024, '\0');
+            for (int i = 0; i < junk.size(); ++i)
+                junk[i] = char((i * 7919) & 0xff);
+            f.write(junk);
+        } else if (database == QLatin1String("silent")) {
+            QVERIFY(silent.listen(QHostAddress::LocalHost));
+            database = QStringLiteral("127.0.0.1/%1:/tmp/quorvel.fdb").arg(silent.serverPort());
+        } else if (database == QLatin1String("server")) {
+            server = std::make_unique<TestDb>(TestDb::Where::Server);
+            database = server->path();
+        }
+        const QByteArray realPassword = qgetenv("ISC_PASSWORD");
+        if (!password.isEmpty())
+            qputenv("ISC_PASSWORD", password.toUtf8());
         ScriptedDialogs dialogs;
         qputenv("QUORVEL_DATABASE", database.toUtf8());
         const int rc = runQuorvel(*qApp);
         qunsetenv("QUORVEL_DATABASE");
+        qputenv("ISC_PASSWORD", realPassword);
         QCOMPARE(rc, 1);
         QCOMPARE(dialogs.errors.size(), 1);
         QVERIFY(!dialogs.errors.first().isEmpty());
-        QVERIFY(!dialogs.errors.first().contains(qEnvironmentVariable("ISC_PASSWORD")));
+        if (!password.isEmpty())
+            QVERIFY(!dialogs.errors.first().contains(password));
+        if (!realPassword.isEmpty())
+            QVERIFY(!dialogs.errors.first().contains(QString::fromUtf8(realPassword)));
         QVERIFY(FrmPrincipal == nullptr);
         QVERIFY(DmDados == nullptr);
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -92,6 +125,23 @@ private slots:
         FrmPrincipal = nullptr;
         delete DmDados;
         QVERIFY(DmDados == nullptr);
+    }
+
+    // A database made by the installation's script is its owner's alone.
+    void newDatabaseIsPrivate()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("quorvel.fdb"));
+        QProcess p;
+        p.start(QStringLiteral("bash"), {QStringLiteral(QUORVEL_SOURCE_DIR "/scripts/createdb.sh"), file});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(QFile::permissions(file) & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+                 QFileDevice::Permissions());
+        auto c = db::Connection::attach({file, qEnvironmentVariable("ISC_USER"), QString(), QStringLiteral("UTF8")});
+        auto cur = c->select(QStringLiteral("select count(*) from rdb$relations where rdb$relation_name in ('FAZENDA', 'ANIMAL')"));
+        QVERIFY(cur.fetch());
+        QCOMPARE(cur.row().asInt64(0), 2);
     }
 
     // The global refers to the window while it is shown and to nothing afterwards, also when

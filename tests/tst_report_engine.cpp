@@ -378,7 +378,8 @@ private slots:
             QCOMPARE(hit.at.page, expected);
             if (!hit.found())
                 break;
-            const PageItem& item = doc->page(hit.at.page).items[size_t(hit.at.item)];
+            const Page page = doc->page(hit.at.page);
+            const PageItem& item = page.items[size_t(hit.at.item)];
             QCOMPARE(item.text.mid(hit.at.start, hit.length).toLower(), text.toLower());
             from = hit.at;
         }

@@ -8,6 +8,9 @@ namespace db {
 
 namespace {
 
+// A server that does not answer is reported after this long, not after the client's 180 s.
+constexpr int kConnectTimeoutSeconds = 15;
+
 bool isLocalPath(const QString& database)
 {
     return database.startsWith(QLatin1Char('/'));
@@ -26,6 +29,8 @@ std::vector<unsigned char> buildDpb(const ConnectParams& p, bool create)
         // A local path always means the embedded engine, never a local server by surprise.
         if (!p.isRemote())
             dpb->insertString(&st, isc_dpb_config, "Providers=Engine12");
+        else
+            dpb->insertInt(&st, isc_dpb_connect_timeout, kConnectTimeoutSeconds);
         if (create) {
             dpb->insertString(&st, isc_dpb_set_db_charset, p.charset.toUtf8().constData());
             dpb->insertInt(&st, isc_dpb_page_size, 8192);
