@@ -1,0 +1,160 @@
+#include "Bare.h"
+
+#include <cstring>
+#include <vector>
+
+using namespace Firebird;
+
+namespace bench {
+
+Bare::Bare(const QString& database, const QString& user, const QString& password)
+    : m_master(fb_get_master_interface()), m_st(m_master->getStatus())
+{
+    IXpbBuilder* dpb = m_master->getUtilInterface()->getXpbBuilder(&m_st, IXpbBuilder::DPB, nullptr, 0);
+    dpb->insertString(&m_st, isc_dpb_user_name, user.toUtf8().constData());
+    if (!password.isEmpty())
+        dpb->insertString(&m_st, isc_dpb_password, password.toUtf8().constData());
+    dpb->insertString(&m_st, isc_dpb_lc_ctype, "UTF8");
+    if (database.startsWith(QLatin1Char('/')))
+        dpb->insertString(&m_st, isc_dpb_config, "Providers=Engine12");
+    IProvider* prov = m_master->getDispatcher();
+    m_att = prov->attachDatabase(&m_st, database.toUtf8().constData(), dpb->getBufferLength(&m_st), dpb->getBuffer(&m_st));
+    prov->release();
+    dpb->dispose();
+}
+
+Bare::~Bare()
+{
+    if (m_att)
+        m_att->detach(&m_st);
+    m_st.dispose();
+}
+
+ITransaction* Bare::startTx(bool readOnly)
+{
+    IXpbBuilder* tpb = m_master->getUtilInterface()->getXpbBuilder(&m_st, IXpbBuilder::TPB, nullptr, 0);
+    tpb->insertTag(&m_st, isc_tpb_read_committed);
+    tpb->insertTag(&m_st, isc_tpb_rec_version);
+    tpb->insertTag(&m_st, isc_tpb_wait);
+    tpb->insertTag(&m_st, readOnly ? isc_tpb_read : isc_tpb_write);
+    ITransaction* tra = m_att->startTransaction(&m_st, tpb->getBufferLength(&m_st), tpb->getBuffer(&m_st));
+    tpb->dispose();
+    return tra;
+}
+
+long long Bare::selectAll(const QString& sql)
+{
+    ITransaction* tra = startTx(true);
+    IStatement* stmt = m_att->prepare(&m_st, tra, 0, sql.toUtf8().constData(), 3, IStatement::PREPARE_PREFETCH_METADATA);
+    IMessageMetadata* meta = stmt->getOutputMetadata(&m_st);
+    const unsigned n = meta->getCount(&m_st);
+    std::vector<unsigned> type(n), off(n), nullOff(n);
+    for (unsigned i = 0; i < n; ++i) {
+        type[i] = meta->getType(&m_st, i) & ~1u;
+        off[i] = meta->getOffset(&m_st, i);
+        nullOff[i] = meta->getNullOffset(&m_st, i);
+    }
+    std::vector<unsigned char> buf(meta->getMessageLength(&m_st));
+    IResultSet* rs = stmt->openCursor(&m_st, tra, nullptr, nullptr, meta, 0);
+    long long sum = 0;
+    while (rs->fetchNext(&m_st, buf.data()) == IStatus::RESULT_OK) {
+        for (unsigned i = 0; i < n; ++i) {
+            if (*reinterpret_cast<short*>(&buf[nullOff[i]]))
+                continue;
+            if (type[i] == SQL_LONG) {
+                int v;
+                std::memcpy(&v, &buf[off[i]], 4);
+                sum += v;
+            } else if (type[i] == SQL_VARYING) {
+                unsigned short len;
+                std::memcpy(&len, &buf[off[i]], 2);
+                sum += len + (len ? buf[off[i] + 2] : 0);
+            }
+        }
+    }
+    rs->close(&m_st);
+    meta->release();
+    stmt->free(&m_st);
+    tra->commit(&m_st);
+    return sum;
+}
+
+namespace {
+struct KeyMessage {
+    ISC_LONG key;
+    short keyNull;
+};
+}
+
+long long Bare::farmLookups(int n, int farms)
+{
+    ITransaction* tra = startTx(true);
+    IStatement* stmt = m_att->prepare(&m_st, tra, 0, "select * from fazenda where id = ?", 3, IStatement::PREPARE_PREFETCH_METADATA);
+    IMessageMetadata* in = stmt->getInputMetadata(&m_st);
+    IMessageMetadata* out = stmt->getOutputMetadata(&m_st);
+    std::vector<unsigned char> inBuf(in->getMessageLength(&m_st)), outBuf(out->getMessageLength(&m_st));
+    const unsigned keyOff = in->getOffset(&m_st, 0), keyNull = in->getNullOffset(&m_st, 0);
+    long long found = 0;
+    for (int i = 0; i < n; ++i) {
+        const ISC_LONG key = 1 + i % farms;
+        std::memcpy(&inBuf[keyOff], &key, sizeof key);
+        *reinterpret_cast<short*>(&inBuf[keyNull]) = 0;
+        IResultSet* rs = stmt->openCursor(&m_st, tra, in, inBuf.data(), out, 0);
+        if (rs->fetchNext(&m_st, outBuf.data()) == IStatus::RESULT_OK)
+            ++found;
+        rs->close(&m_st);
+    }
+    in->release();
+    out->release();
+    stmt->free(&m_st);
+    tra->commit(&m_st);
+    return found;
+}
+
+void Bare::batchInsert(int n, int farms)
+{
+    ITransaction* tra = startTx(false);
+    IStatement* gen = m_att->prepare(&m_st, tra, 0, "select gen_id(gen_animal, 1) as newcodigo from RDB$DATABASE", 3, IStatement::PREPARE_PREFETCH_METADATA);
+    IStatement* farm = m_att->prepare(&m_st, tra, 0, "select * from fazenda where id = ?", 3, IStatement::PREPARE_PREFETCH_METADATA);
+    IStatement* ins = m_att->prepare(&m_st, tra, 0, "insert into animal (id, tag, fazenda) values (?, ?, ?)", 3, IStatement::PREPARE_PREFETCH_METADATA);
+    IMessageMetadata* genOut = gen->getOutputMetadata(&m_st);
+    IMessageMetadata* farmIn = farm->getInputMetadata(&m_st);
+    IMessageMetadata* farmOut = farm->getOutputMetadata(&m_st);
+    IMessageMetadata* insIn = ins->getInputMetadata(&m_st);
+    std::vector<unsigned char> genBuf(genOut->getMessageLength(&m_st)), farmInBuf(farmIn->getMessageLength(&m_st)),
+        farmOutBuf(farmOut->getMessageLength(&m_st)), insBuf(insIn->getMessageLength(&m_st));
+    for (int i = 0; i < n; ++i) {
+        IResultSet* rs = gen->openCursor(&m_st, tra, nullptr, nullptr, genOut, 0);
+        rs->fetchNext(&m_st, genBuf.data());
+        rs->close(&m_st);
+        ISC_INT64 key64;
+        std::memcpy(&key64, &genBuf[genOut->getOffset(&m_st, 0)], sizeof key64);
+        const ISC_LONG id = ISC_LONG(key64);
+
+        const ISC_LONG farmKey = 1 + i % farms;
+        std::memcpy(&farmInBuf[farmIn->getOffset(&m_st, 0)], &farmKey, sizeof farmKey);
+        *reinterpret_cast<short*>(&farmInBuf[farmIn->getNullOffset(&m_st, 0)]) = 0;
+        rs = farm->openCursor(&m_st, tra, farmIn, farmInBuf.data(), farmOut, 0);
+        rs->fetchNext(&m_st, farmOutBuf.data());
+        rs->close(&m_st);
+
+        std::memcpy(&insBuf[insIn->getOffset(&m_st, 0)], &id, sizeof id);
+        *reinterpret_cast<short*>(&insBuf[insIn->getNullOffset(&m_st, 0)]) = 0;
+        const QByteArray tag = QByteArray::number(900000000 + i);
+        const unsigned short len = static_cast<unsigned short>(tag.size());
+        std::memcpy(&insBuf[insIn->getOffset(&m_st, 1)], &len, 2);
+        std::memcpy(&insBuf[insIn->getOffset(&m_st, 1) + 2], tag.constData(), len);
+        *reinterpret_cast<short*>(&insBuf[insIn->getNullOffset(&m_st, 1)]) = 0;
+        std::memcpy(&insBuf[insIn->getOffset(&m_st, 2)], &farmKey, sizeof farmKey);
+        *reinterpret_cast<short*>(&insBuf[insIn->getNullOffset(&m_st, 2)]) = 0;
+        ins->execute(&m_st, tra, insIn, insBuf.data(), nullptr, nullptr);
+    }
+    for (IMessageMetadata* m : {genOut, farmIn, farmOut, insIn})
+        m->release();
+    gen->free(&m_st);
+    farm->free(&m_st);
+    ins->free(&m_st);
+    tra->commit(&m_st);
+}
+
+} // namespace bench

@@ -1,0 +1,29 @@
+// The baselines: minimal programs straight on the Firebird object API, as fast as that API
+// allows, doing what the application does without any of its layers.
+#pragma once
+
+#include <QString>
+#include <firebird/Interface.h>
+
+namespace bench {
+
+class Bare {
+public:
+    Bare(const QString& database, const QString& user, const QString& password);
+    ~Bare();
+
+    // Reads every column of every row of a select; answers a checksum.
+    long long selectAll(const QString& sql);
+    // Runs the farm-by-key select n times, keys cycling over 1..farms.
+    long long farmLookups(int n, int farms);
+    // In one transaction, per row: next key, farm by key, insert; then commit.
+    void batchInsert(int n, int farms);
+
+private:
+    Firebird::IMaster* m_master;
+    Firebird::ThrowStatusWrapper m_st;
+    Firebird::IAttachment* m_att = nullptr;
+    Firebird::ITransaction* startTx(bool readOnly);
+};
+
+} // namespace bench

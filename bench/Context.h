@@ -1,0 +1,31 @@
+// What every workload shares: the options, the database and the data module over it.
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "db/Connection.h"
+
+namespace bench {
+
+struct Options {
+    long long rows = 1000000;
+    int farms = 100000;        // farms stored
+    int animalFarms = 1000;    // farms the animals are spread over
+    int batch = 10000;
+    int lookups = 10000;
+    int runs = 5;
+    bool quick = false;
+    bool server = false;
+    bool scaling = true;
+    QStringList only;
+};
+
+struct Context {
+    Options opt;
+    db::ConnectParams params;
+    bool wants(const char* workload) const { return opt.only.isEmpty() || opt.only.contains(QLatin1String(workload)); }
+};
+
+} // namespace bench

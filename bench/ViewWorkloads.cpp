@@ -1,0 +1,147 @@
+// The window workloads: the animal registry's batch save, and scrolling its browse grid.
+#include "Bare.h"
+#include "Measure.h"
+#include "Workloads.h"
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QScrollBar>
+#include <QTableView>
+#include <QToolButton>
+
+#include "data/UDados.h"
+#include "ui/DBGrid.h"
+#include "views/ViewAnimal.h"
+
+namespace bench {
+
+namespace {
+
+struct Module {
+    explicit Module(const db::ConnectParams& p) : dm(p, nullptr) { DmDados = &dm; }
+    ~Module() { DmDados = nullptr; }
+    TDmDados dm;
+};
+
+// The same four columns straight from memory.
+class VectorModel : public QAbstractTableModel {
+public:
+    struct Row {
+        int id;
+        QString tag;
+        int fazenda;
+        QString nome;
+    };
+    std::vector<Row> rows;
+    int rowCount(const QModelIndex& = {}) const override { return int(rows.size()); }
+    int columnCount(const QModelIndex& = {}) const override { return 4; }
+    QVariant data(const QModelIndex& i, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return {};
+        const Row& r = rows[size_t(i.row())];
+        switch (i.column()) {
+        case 0: return r.id;
+        case 1: return r.tag;
+        case 2: return r.fazenda;
+        default: return r.nome;
+        }
+    }
+    QVariant headerData(int s, Qt::Orientation o, int role) const override
+    {
+        if (role != Qt::DisplayRole || o != Qt::Horizontal)
+            return QAbstractTableModel::headerData(s, o, role);
+        static const char* names[] = {"Id", "TAG", "Fazenda", "Nome"};
+        return QString::fromLatin1(names[s]);
+    }
+};
+
+// Pages down `screens` times, painting each screen.
+void scroll(QTableView& view, int screens)
+{
+    QScrollBar* bar = view.verticalScrollBar();
+    for (int i = 0; i < screens; ++i) {
+        bar->setValue(std::min(bar->maximum(), i * bar->pageStep()));
+        view.viewport()->repaint();
+    }
+}
+
+} // namespace
+
+double batchSave(Context& c, long long rows)
+{
+    Module m(c.params);
+    Bare bare(c.params.database, c.params.user, c.params.password);
+    const int n = c.opt.batch;
+    const int runs = 3;
+    const double base = median(runs, [&] { bare.batchInsert(n, c.opt.animalFarms); });
+
+    TFrmAnimal* w = new TFrmAnimal();
+    FrmAnimal = w;
+    w->show();
+    double refresh = 0;
+    QElapsedTimer refreshTimer;
+    QObject::connect(m.dm.cdsAnimal, &ds::ClientDataSet::aboutToReset, [&] { refreshTimer.start(); });
+    QObject::connect(m.dm.cdsAnimal, &ds::ClientDataSet::reset, [&] { refresh += double(refreshTimer.nsecsElapsed()) / 1e9; });
+    std::vector<double> times;
+    std::vector<double> refreshes;
+    for (int run = 0; run < runs + 1; ++run) {
+        w->btnIncluirClick(w->btnIncluir);
+        for (int i = 0; i < n; ++i) {
+            if (i > 0)
+                m.dm.cdsAnimalTemp->Append();
+            m.dm.cdsAnimalTempTAG->setAsString(QString::number(800000000 + run * n + i));
+            m.dm.cdsAnimalTempFAZENDA->setAsInteger(1 + i % c.opt.animalFarms);
+        }
+        m.dm.cdsAnimalTemp->Post();
+        refresh = 0;
+        const double total = seconds([&] { w->btnSalvarClick(w->btnSalvar); });
+        if (m.dm.cdsAnimalTemp->RecordCount() != 0)
+            throw std::runtime_error("batch save did not store the batch");
+        if (run > 0) {   // the first run warms the caches
+            times.push_back(total - refresh);
+            refreshes.push_back(refresh);
+        }
+    }
+    FrmAnimal = nullptr;
+    delete w;
+    std::sort(times.begin(), times.end());
+    std::sort(refreshes.begin(), refreshes.end());
+    const double app = times[times.size() / 2];
+    char extra[96];
+    std::snprintf(extra, sizeof extra, " rows_per_second=%.0f refresh=%.3f batch=%d", n / app, refreshes[refreshes.size() / 2], n);
+    report("batch_save", rows, app, base, extra);
+    return app;
+}
+
+void gridScroll(Context& c)
+{
+    Module m(c.params);
+    const int screens = 200;
+    TFrmAnimal* w = new TFrmAnimal();
+    FrmAnimal = w;
+    w->resize(919, 543);
+    w->show();
+    w->FormShow(w);
+    QApplication::processEvents();
+    ui::DBGrid* grid = w->cxGrid1;
+
+    VectorModel model;
+    ds::ClientDataSet* cds = m.dm.cdsAnimal;
+    model.rows.reserve(size_t(cds->RecordCount()));
+    for (int r = 0; r < cds->RecordCount(); ++r)
+        model.rows.push_back({cds->valueAt(r, 0).toInt(), cds->textAt(r, 1), cds->valueAt(r, 2).toInt(), cds->textAt(r, 3)});
+    QTableView bare;
+    bare.setModel(&model);
+    bare.resize(grid->size());
+    bare.show();
+    QApplication::processEvents();
+
+    const double base = median(c.opt.runs, [&] { scroll(bare, screens); });
+    const double app = median(c.opt.runs, [&] { scroll(*grid, screens); });
+    FrmAnimal = nullptr;
+    delete w;
+    report("grid_scroll", cds ? c.opt.rows : 0, app, base);
+}
+
+} // namespace bench

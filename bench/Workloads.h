@@ -1,0 +1,21 @@
+// The benchmark's workloads: each times the application against its baseline and prints
+// one line. They share one seeded database.
+#pragma once
+
+#include "Context.h"
+
+namespace bench {
+
+double loadAnimals(Context& c, long long rows);
+void loadFarms(Context& c);
+void farmLookup(Context& c);
+double batchSave(Context& c, long long rows);
+double reportPaginate(Context& c, long long rows);
+void reportFirstPage(Context& c);
+void reportPdf(Context& c);
+void gridScroll(Context& c);
+void startup(Context& c);
+// The child process of the startup workload: "app" or "base".
+int startupChild(int argc, char** argv, const QString& mode);
+
+} // namespace bench

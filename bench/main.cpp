@@ -1,0 +1,121 @@
+// quorvel-bench: times what the operator waits for against bare programs on the same
+// library, on a database it seeds itself, and prints one line per workload.
+//
+//   quorvel-bench [--rows N] [--quick] [--server] [--no-scaling] [workload ...]
+#include <QApplication>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "Context.h"
+#include "Seed.h"
+#include "Workloads.h"
+#include "ui/Dialogs.h"
+
+namespace {
+
+// The benchmark answers every box silently.
+class SilentDialogs : public ui::Dialogs {
+public:
+    void notice(const QString&) override {}
+    bool confirm(const QString&) override { return true; }
+    void error(const QString& text) override { std::fprintf(stderr, "error: %s\n", qPrintable(text)); }
+};
+
+bench::Options parse(const QStringList& args)
+{
+    bench::Options o;
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == QLatin1String("--rows") && i + 1 < args.size())
+            o.rows = args[++i].toLongLong();
+        else if (a == QLatin1String("--quick"))
+            o.quick = true;
+        else if (a == QLatin1String("--server"))
+            o.server = true;
+        else if (a == QLatin1String("--no-scaling"))
+            o.scaling = false;
+        else
+            o.only << a;
+    }
+    if (o.quick) {
+        o.rows = std::min<long long>(o.rows, 20000);
+        o.farms = 2000;
+        o.animalFarms = 200;
+        o.batch = 1000;
+        o.lookups = 2000;
+        o.runs = 3;
+    }
+    return o;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::string(argv[1]) == "--startup-child")
+        return bench::startupChild(argc, argv, QString::fromLatin1(argv[2]));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    SilentDialogs dialogs;
+    ui::Dialogs::install(&dialogs);
+
+    bench::Context c;
+    c.opt = parse(app.arguments());
+    QTemporaryDir dir(QStringLiteral("/tmp/quorvel-bench-XXXXXX"));
+    c.params.user = qEnvironmentVariable("ISC_USER", QStringLiteral("sysdba"));
+    c.params.password = qEnvironmentVariable("ISC_PASSWORD");
+    const QString file = dir.path() + QStringLiteral("/bench.fdb");
+    c.params.database = c.opt.server ? QStringLiteral("127.0.0.1/3051:") + file : file;
+
+    try {
+        std::printf("# quorvel-bench rows=%lld farms=%d runs=%d %s\n", c.opt.rows, c.opt.farms, c.opt.runs,
+                    c.opt.server ? "server" : "embedded");
+        bench::createDatabase(c.params);
+        bench::seed(c.params, c.opt.farms, c.opt.animalFarms, int(c.opt.rows));
+
+        std::map<std::string, std::map<long long, double>> perRow;
+        auto keep = [&](const char* w, long long n, double app, long long units) { perRow[w][n] = app / double(units); };
+        if (c.wants("load_animals"))
+            keep("load_animals", c.opt.rows, bench::loadAnimals(c, c.opt.rows), c.opt.rows);
+        if (c.wants("load_farms"))
+            bench::loadFarms(c);
+        if (c.wants("farm_lookup"))
+            bench::farmLookup(c);
+        if (c.wants("report_paginate"))
+            keep("report_paginate", c.opt.rows, bench::reportPaginate(c, c.opt.rows), c.opt.rows);
+        if (c.wants("report_first_page"))
+            bench::reportFirstPage(c);
+        if (c.wants("report_pdf"))
+            bench::reportPdf(c);
+        if (c.wants("grid_scroll"))
+            bench::gridScroll(c);
+        if (c.wants("startup"))
+            bench::startup(c);
+        if (c.wants("batch_save"))
+            keep("batch_save", c.opt.rows, bench::batchSave(c, c.opt.rows), c.opt.batch);
+
+        if (c.opt.scaling && c.opt.only.isEmpty() && !c.opt.quick && c.opt.rows > 100000) {
+            std::printf("# scaling: the same workloads on 100,000 and 10,000 animals\n");
+            for (long long n : {100000LL, 10000LL}) {
+                bench::trimAnimals(c.params, int(n));
+                keep("load_animals", n, bench::loadAnimals(c, n), n);
+                keep("report_paginate", n, bench::reportPaginate(c, n), n);
+                keep("batch_save", n, bench::batchSave(c, n), c.opt.batch);
+            }
+            for (const auto& [w, sizes] : perRow) {
+                if (sizes.size() < 2)
+                    continue;
+                const double small = sizes.begin()->second, large = sizes.rbegin()->second;
+                std::printf("scaling %s per_row_%lld=%.3gs per_row_%lld=%.3gs growth=%.3f\n", w.c_str(),
+                            sizes.begin()->first, small, sizes.rbegin()->first, large, large / small);
+            }
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "quorvel-bench: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
