@@ -94,6 +94,7 @@ TFrmAnimal::TFrmAnimal(QWidget* parent)
     cxGrid2->setToolTip(QStringLiteral("Seta para baixo na última linha inclui outra; F4 na coluna Fazenda abre a lista de fazendas"));
     cxGrid2->raise();
     cxGrid2->hide();
+    cxGrid2->setGeometry(2, 15, GroupBox1->width() - 4, GroupBox1->height() - 17);
     GroupBox1->installEventFilter(this);
 
     // Tab order: the key, the picker button, the farm name, the batch grid, the tag, the farm key.
