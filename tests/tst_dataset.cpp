@@ -206,6 +206,30 @@ private slots:
         QCOMPARE(m_id->asInteger(), 3);
     }
 
+    void disabledControlsHearOneResetAtTheEnd()
+    {
+        QSignalSpy aboutToReset(m_cds.get(), &ClientDataSet::aboutToReset);
+        QSignalSpy reset(m_cds.get(), &ClientDataSet::reset);
+        QSignalSpy added(m_cds.get(), &ClientDataSet::rowAdded);
+        QSignalSpy current(m_cds.get(), &ClientDataSet::currentChanged);
+        {
+            ControlsDisabled quiet(m_cds.get());
+            ControlsDisabled nested(m_cds.get());
+            for (int id = 10; id < 13; ++id) {
+                m_cds->Append();
+                m_id->setAsInteger(id);
+                m_cds->Post();
+            }
+            QCOMPARE(aboutToReset.count(), 1);
+            QCOMPARE(reset.count(), 0);
+        }
+        QCOMPARE(reset.count(), 1);
+        QCOMPARE(added.count(), 0);
+        QCOMPARE(current.count(), 1);
+        QCOMPARE(current.first().first().toInt(), 5);
+        QCOMPARE(m_cds->RecordCount(), 6);
+    }
+
     void signalsFollowTheVisibleRows()
     {
         QSignalSpy added(m_cds.get(), &ClientDataSet::rowAdded);

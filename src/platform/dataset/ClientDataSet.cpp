@@ -55,13 +55,13 @@ void ClientDataSet::setState(DataSetState s)
     if (m_state == s)
         return;
     m_state = s;
-    emit stateChanged(s);
+    if (!m_controlsDisabled) emit stateChanged(s);
 }
 
 void ClientDataSet::setCurrent(int row)
 {
     m_current = row;
-    emit currentChanged(row);
+    if (!m_controlsDisabled) emit currentChanged(row);
 }
 
 std::vector<QVariant> ClientDataSet::rowValues(int row) const
@@ -107,8 +107,27 @@ void ClientDataSet::assign(Field& f, const QVariant& v)
     }
     m_buffer[size_t(f.index())] = value;
     m_modified = true;
-    emit fieldChanged(&f);
-    emit rowChanged(m_state == DataSetState::Insert ? m_store.rowCount() : m_current);
+    if (!m_controlsDisabled) emit fieldChanged(&f);
+    if (!m_controlsDisabled) emit rowChanged(m_state == DataSetState::Insert ? m_store.rowCount() : m_current);
+}
+
+// ---- bound controls
+
+void ClientDataSet::DisableControls()
+{
+    // The views start a reset now and finish it when the controls come back: while rows are
+    // appended by the thousand nothing redraws, and nothing reads a half-made list.
+    if (m_controlsDisabled++ == 0)
+        emit aboutToReset();
+}
+
+void ClientDataSet::EnableControls()
+{
+    if (m_controlsDisabled == 0 || --m_controlsDisabled > 0)
+        return;
+    emit reset();
+    emit stateChanged(m_state);
+    emit currentChanged(m_current);
 }
 
 // ---- opening and closing
@@ -129,14 +148,14 @@ void ClientDataSet::CreateDataSet()
 {
     if (Active())
         Close();
-    emit aboutToReset();
+    if (!m_controlsDisabled) emit aboutToReset();
     resetRows();
     m_state = DataSetState::Browse;
     m_current = -1;
     m_eof = m_bof = true;
-    emit reset();
-    emit stateChanged(m_state);
-    emit currentChanged(m_current);
+    if (!m_controlsDisabled) emit reset();
+    if (!m_controlsDisabled) emit stateChanged(m_state);
+    if (!m_controlsDisabled) emit currentChanged(m_current);
 }
 
 void ClientDataSet::Open()
@@ -145,36 +164,36 @@ void ClientDataSet::Open()
         return;
     if (!m_provider)
         throw DataSetError(QStringLiteral("%1: nenhum provedor definido.").arg(m_name));
-    emit aboutToReset();
+    if (!m_controlsDisabled) emit aboutToReset();
     resetRows();
     try {
         m_provider->fetch(*this);
     } catch (...) {
         resetRows();
-        emit reset();
+        if (!m_controlsDisabled) emit reset();
         throw;
     }
     m_state = DataSetState::Browse;
     m_current = m_store.rowCount() > 0 ? 0 : -1;
     m_bof = true;
     m_eof = m_store.rowCount() == 0;
-    emit reset();
-    emit stateChanged(m_state);
-    emit currentChanged(m_current);
+    if (!m_controlsDisabled) emit reset();
+    if (!m_controlsDisabled) emit stateChanged(m_state);
+    if (!m_controlsDisabled) emit currentChanged(m_current);
 }
 
 void ClientDataSet::Close()
 {
     if (!Active())
         return;
-    emit aboutToReset();
+    if (!m_controlsDisabled) emit aboutToReset();
     resetRows();
     m_state = DataSetState::Inactive;
     m_current = -1;
     m_eof = m_bof = true;
-    emit reset();
-    emit stateChanged(m_state);
-    emit currentChanged(m_current);
+    if (!m_controlsDisabled) emit reset();
+    if (!m_controlsDisabled) emit stateChanged(m_state);
+    if (!m_controlsDisabled) emit currentChanged(m_current);
 }
 
 void ClientDataSet::Refresh()
@@ -191,7 +210,7 @@ void ClientDataSet::Refresh()
     try {
         Open();
     } catch (...) {
-        emit stateChanged(m_state);
+        if (!m_controlsDisabled) emit stateChanged(m_state);
         throw;
     }
     int row = -1;
@@ -213,12 +232,12 @@ void ClientDataSet::EmptyDataSet()
     checkActive();
     if (m_state != DataSetState::Browse)
         Cancel();
-    emit aboutToReset();
+    if (!m_controlsDisabled) emit aboutToReset();
     resetRows();
     m_current = -1;
     m_eof = m_bof = true;
-    emit reset();
-    emit currentChanged(m_current);
+    if (!m_controlsDisabled) emit reset();
+    if (!m_controlsDisabled) emit currentChanged(m_current);
 }
 
 // ---- editing
@@ -226,7 +245,7 @@ void ClientDataSet::EmptyDataSet()
 void ClientDataSet::UpdateRecord()
 {
     checkEditing("update");
-    emit updateRecordRequested();
+    if (!m_controlsDisabled) emit updateRecordRequested();
 }
 
 void ClientDataSet::CheckBrowseMode()
@@ -249,15 +268,15 @@ void ClientDataSet::Append()
         BeforeInsert(*this);
     const int row = m_store.rowCount();
     m_savedCurrent = m_current;
-    emit rowAboutToBeAdded(row);
+    if (!m_controlsDisabled) emit rowAboutToBeAdded(row);
     m_buffer.assign(m_fields.size(), QVariant());
     m_modified = false;
     m_state = DataSetState::Insert;
     m_current = row;
     m_eof = m_bof = false;
-    emit rowAdded(row);
-    emit stateChanged(m_state);
-    emit currentChanged(row);
+    if (!m_controlsDisabled) emit rowAdded(row);
+    if (!m_controlsDisabled) emit stateChanged(m_state);
+    if (!m_controlsDisabled) emit currentChanged(row);
 }
 
 void ClientDataSet::Edit()
@@ -305,7 +324,7 @@ void ClientDataSet::Post()
     m_buffer.clear();
     m_modified = false;
     setState(DataSetState::Browse);
-    emit rowChanged(m_current);
+    if (!m_controlsDisabled) emit rowChanged(m_current);
 }
 
 void ClientDataSet::Cancel()
@@ -313,20 +332,20 @@ void ClientDataSet::Cancel()
     checkActive();
     if (m_state == DataSetState::Insert) {
         const int row = m_store.rowCount();
-        emit rowAboutToBeRemoved(row);
+        if (!m_controlsDisabled) emit rowAboutToBeRemoved(row);
         m_state = DataSetState::Browse;
         m_buffer.clear();
         m_modified = false;
         m_current = m_store.rowCount() == 0 ? -1 : std::clamp(m_savedCurrent, 0, m_store.rowCount() - 1);
         m_eof = m_bof = m_store.rowCount() == 0;
-        emit rowRemoved(row);
-        emit stateChanged(m_state);
-        emit currentChanged(m_current);
+        if (!m_controlsDisabled) emit rowRemoved(row);
+        if (!m_controlsDisabled) emit stateChanged(m_state);
+        if (!m_controlsDisabled) emit currentChanged(m_current);
     } else if (m_state == DataSetState::Edit) {
         m_buffer.clear();
         m_modified = false;
         setState(DataSetState::Browse);
-        emit rowChanged(m_current);
+        if (!m_controlsDisabled) emit rowChanged(m_current);
     }
 }
 
@@ -359,12 +378,12 @@ void ClientDataSet::Delete()
         it->op = Change::Delete;
         it->newValues.clear();
     }
-    emit rowAboutToBeRemoved(row);
+    if (!m_controlsDisabled) emit rowAboutToBeRemoved(row);
     m_store.removeRow(row);
     m_current = m_store.rowCount() == 0 ? -1 : std::min(row, m_store.rowCount() - 1);
     m_eof = m_bof = m_store.rowCount() == 0;
-    emit rowRemoved(row);
-    emit currentChanged(m_current);
+    if (!m_controlsDisabled) emit rowRemoved(row);
+    if (!m_controlsDisabled) emit currentChanged(m_current);
 }
 
 void ClientDataSet::DiscardRowsFrom(int row)
@@ -374,7 +393,7 @@ void ClientDataSet::DiscardRowsFrom(int row)
         Cancel();
     if (row >= m_store.rowCount())
         return;
-    emit aboutToReset();
+    if (!m_controlsDisabled) emit aboutToReset();
     while (m_store.rowCount() > row) {
         removeLogEntry(m_store.rowId(m_store.rowCount() - 1));
         m_store.removeRow(m_store.rowCount() - 1);
@@ -382,8 +401,8 @@ void ClientDataSet::DiscardRowsFrom(int row)
     if (m_current >= m_store.rowCount())
         m_current = m_store.rowCount() - 1;
     m_eof = m_bof = m_store.rowCount() == 0;
-    emit reset();
-    emit currentChanged(m_current);
+    if (!m_controlsDisabled) emit reset();
+    if (!m_controlsDisabled) emit currentChanged(m_current);
 }
 
 // ---- moving

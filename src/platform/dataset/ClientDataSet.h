@@ -62,6 +62,11 @@ public:
     // BeforeInsert: runs before a new row is made; refuses it by throwing (Abort).
     std::function<void(ClientDataSet&)> BeforeInsert;
 
+    // ---- bound controls: while disabled they hear nothing; enabling makes them read afresh
+    void DisableControls();
+    void EnableControls();
+    bool ControlsDisabled() const { return m_controlsDisabled > 0; }
+
     // ---- moving
     void First();
     void Last();
@@ -137,11 +142,23 @@ private:
     bool m_bof = true;
     bool m_modified = false;
     bool m_inBrowseCheck = false;
+    int m_controlsDisabled = 0;
     std::vector<QVariant> m_buffer;      // the row being edited or appended
     int m_savedCurrent = -1;             // current row before an append
     QHash<quint32, Change> m_changes;    // by row id
     std::vector<quint32> m_log;          // row ids in the order of their first change
     quint32 m_nextRowId = 1;
+};
+
+// Disables a dataset's controls for a scope.
+class ControlsDisabled {
+public:
+    explicit ControlsDisabled(ClientDataSet* d) : m_d(d) { m_d->DisableControls(); }
+    ~ControlsDisabled() { m_d->EnableControls(); }
+    ControlsDisabled(const ControlsDisabled&) = delete;
+    ControlsDisabled& operator=(const ControlsDisabled&) = delete;
+private:
+    ClientDataSet* m_d;
 };
 
 } // namespace ds

@@ -82,27 +82,31 @@ int DataSetProvider::applyUpdates(ClientDataSet& ds, int maxErrors)
         own = m_conn->startTransaction();
     db::Transaction& tx = open ? *open : *own;
 
+    const QString insertText = insertSql(m_updateTable, written);
+    const QString updateText = updateSql(m_updateTable, written);
+    const QString deleteText = deleteSql(m_updateTable, written);
     int errors = 0;
     std::vector<quint32> written_ids;
     const std::vector<quint32> order = ds.changeOrder();
+    std::vector<db::Value> params;
     for (quint32 id : order) {
         const ClientDataSet::Change& c = ds.change(id);
-        std::vector<db::Value> params;
+        params.clear();
         bool ok = false;
         try {
             switch (c.op) {
             case ClientDataSet::Change::Insert:
                 addValues(params, written, c.newValues);
-                ok = m_conn->execute(insertSql(m_updateTable, written), params, tx) == 1;
+                ok = m_conn->execute(insertText, params, tx) == 1;
                 break;
             case ClientDataSet::Change::Modify:
                 addValues(params, written, c.newValues);
                 addValues(params, written, c.oldValues);
-                ok = m_conn->execute(updateSql(m_updateTable, written), params, tx) == 1;
+                ok = m_conn->execute(updateText, params, tx) == 1;
                 break;
             case ClientDataSet::Change::Delete:
                 addValues(params, written, c.oldValues);
-                ok = m_conn->execute(deleteSql(m_updateTable, written), params, tx) == 1;
+                ok = m_conn->execute(deleteText, params, tx) == 1;
                 break;
             }
         } catch (const db::DbError& e) {
