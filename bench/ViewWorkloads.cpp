@@ -81,8 +81,16 @@ double batchSave(Context& c, long long rows)
     w->show();
     double refresh = 0;
     QElapsedTimer refreshTimer;
-    QObject::connect(m.dm.cdsAnimal, &ds::ClientDataSet::aboutToReset, [&] { refreshTimer.start(); });
-    QObject::connect(m.dm.cdsAnimal, &ds::ClientDataSet::reset, [&] { refresh += double(refreshTimer.nsecsElapsed()) / 1e9; });
+    // The refresh reopens the dataset: its reset begins while the dataset is closed.
+    QObject::connect(m.dm.cdsAnimal, &ds::ClientDataSet::aboutToReset, [&] {
+        if (!m.dm.cdsAnimal->Active())
+            refreshTimer.start();
+    });
+    QObject::connect(m.dm.cdsAnimal, &ds::ClientDataSet::reset, [&] {
+        if (refreshTimer.isValid())
+            refresh += double(refreshTimer.nsecsElapsed()) / 1e9;
+        refreshTimer.invalidate();
+    });
     std::vector<double> times;
     std::vector<double> refreshes;
     for (int run = 0; run < runs + 1; ++run) {

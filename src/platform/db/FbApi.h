@@ -21,11 +21,14 @@ public:
     Status& operator=(const Status&) = delete;
 };
 
-// Runs a call on the Firebird API and converts its failures to DbError.
+// Runs a call on the Firebird API and converts its failures to DbError. One status object
+// per thread serves every call: making one costs more than many a call it reports on.
 template <class F>
 auto guard(F&& f) -> decltype(f(std::declval<Status&>()))
 {
-    Status st;
+    // Never disposed: at exit the client library may already be gone.
+    static thread_local Status& st = *new Status;
+    st.init();
     try {
         return f(st);
     } catch (const Firebird::FbException& e) {
