@@ -89,6 +89,7 @@ private slots:
     void escapeCancelsAndNothingDeletes();
     void cellButtonRunsOnItsRow();
     void numberCellTakesDigitsOnly();
+    void refusedCellRunsItsRuleOnceAndStays();
 };
 
 void TestUiGrid::currentRowFollowsBothWays()
@@ -386,6 +387,44 @@ void TestUiGrid::numberCellTakesDigitsOnly()
     QCOMPARE(editor->text(), QStringLiteral("999999999"));
     f.other->setFocus();
     QCOMPARE(f.farm->asInteger(), 999999999);
+}
+
+// A rule's notice is a window of its own: it takes the focus from the cell's editor while
+// the value is being handed over.
+void TestUiGrid::refusedCellRunsItsRuleOnceAndStays()
+{
+    struct BoxDialogs : ScriptedDialogs {
+        void notice(const QString& text) override
+        {
+            ScriptedDialogs::notice(text);
+            QWidget box;
+            box.resize(200, 80);
+            box.show();
+            box.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&box));
+        }
+    } dialogs;
+    Fixture f(true);
+    int runs = 0;
+    f.farm->onValidate = [&](ds::Field& field) {
+        ++runs;
+        if (field.asInteger() == 99) {
+            ui::Dialogs::current().notice(QStringLiteral("inexistente"));
+            ds::Abort();
+        }
+    };
+    QVERIFY(f.show());
+    f.grid->setFocus();
+    QTest::keyClick(f.grid, Qt::Key_Down);
+    f.type(QStringLiteral("5"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    f.type(QStringLiteral("99"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(runs, 1);
+    QCOMPARE(dialogs.notices, QStringList{QStringLiteral("inexistente")});
+    QCOMPARE(f.current(), f.model.index(0, 1));   // still on the refused cell
+    QCOMPARE(f.model.rowCount(), 1);
+    QVERIFY(f.farm->isNull());
 }
 
 QTEST_MAIN(TestUiGrid)

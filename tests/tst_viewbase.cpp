@@ -83,7 +83,7 @@ void TestViewBase::toolBarLayout()
     for (const Entry& e : entries) {
         auto* b = w.ToolBar1->findChild<QToolButton*>(QString::fromLatin1(e.name));
         QVERIFY2(b, e.name);
-        QCOMPARE(b->text(), QString::fromUtf8(e.caption));
+        QCOMPARE(b->text(), QString::fromUtf8(e.caption).trimmed());
         QCOMPARE(TBase::tagOf(b), e.tag);
         QCOMPARE(b->geometry(), QRect(e.left, 0, e.width, 52));
         QCOMPARE(b->isEnabled(), e.enabled);

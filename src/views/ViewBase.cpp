@@ -132,7 +132,9 @@ QToolButton* TBase::toolButton(const char* name, const QString& caption, int tag
 {
     auto* b = new QToolButton(ToolBar1);
     b->setObjectName(QString::fromLatin1(name));
-    b->setText(caption);
+    // Blanks around a caption only widened a button whose width depended on it; here every
+    // button is 78 wide, and the blanks would push the word out of sight.
+    b->setText(caption.trimmed());
     b->setAccessibleName(caption.trimmed());
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(icon)));

@@ -126,13 +126,18 @@ void DBGrid::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
 
 void DBGrid::commitEditor()
 {
+    if (QWidget* editor = indexWidget(currentIndex()))
+        commitData(editor);
+}
+
+void DBGrid::commitData(QWidget* editor)
+{
+    // A box that a rule shows while the value is handed over takes the focus from the
+    // editor, which would hand the same value over again.
     if (m_committing)
         return;
-    QWidget* editor = indexWidget(currentIndex());
-    if (!editor)
-        return;
     m_committing = true;
-    commitData(editor);
+    QTableView::commitData(editor);
     m_committing = false;
 }
 
@@ -209,6 +214,11 @@ void DBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hin
 {
     const bool move = m_dataEntry && (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem);
     QTableView::closeEditor(editor, move ? QAbstractItemDelegate::NoHint : hint);
+    // A refused value keeps the operator on its cell.
+    if (move && m_model && m_model->lastEditRefused()) {
+        setFocus();
+        return;
+    }
     if (move) {
         setFocus();
         moveCell(hint == QAbstractItemDelegate::EditNextItem);

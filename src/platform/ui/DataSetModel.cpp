@@ -165,6 +165,7 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
         return false;
     ds::ClientDataSet* d = dataSet();
     ds::Field* field = column(index.column())->field();
+    m_lastEditRefused = false;
     // An editor opened and left as it was assigns nothing (and starts no edit).
     if (value.toString() == d->textAt(index.row(), field->index()))
         return true;
@@ -182,6 +183,7 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
         field->setValue(value);
         assigned = true;
     });
+    m_lastEditRefused = !assigned;
     return assigned;
 }
 

@@ -42,6 +42,8 @@ public:
     // Makes the row current, starts editing it (through the data source) and assigns the
     // field; false when the dataset refused (the refusal has been shown).
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    // Whether the last edit of a cell was refused (by a rule or an error).
+    bool lastEditRefused() const { return m_lastEditRefused; }
 
 private:
     void bind();
@@ -55,6 +57,7 @@ private:
     bool m_resetting = false;
     int m_changedColumn = -1;      // a field assignment announced, its row signal follows
     bool m_fieldAnnounced = false;
+    bool m_lastEditRefused = false;
 };
 
 } // namespace ui

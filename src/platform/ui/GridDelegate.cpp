@@ -56,15 +56,22 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     }
     // The cell's text beside its button; the button is shown in every row.
     QStyleOptionViewItem text = option;
+    text.rect.setRight(buttonRect(option.rect).left() - 1);
     QStyledItemDelegate::paint(painter, text, index);
+    const QWidget* w = option.widget;
+    QStyle* style = w ? w->style() : QApplication::style();
+    // The strip under the button keeps the row's background.
+    QStyleOptionViewItem strip = option;
+    initStyleOption(&strip, index);
+    strip.rect = buttonRect(option.rect);
+    strip.text.clear();
+    style->drawControl(QStyle::CE_ItemViewItem, &strip, painter, w);
     QStyleOptionButton button;
     button.rect = buttonRect(option.rect).adjusted(1, 1, -1, -1);
     button.state = QStyle::State_Raised | (option.state & QStyle::State_Enabled);
     button.icon = c->buttonGlyph();
     button.iconSize = QSize(16, 16);
     button.palette = option.palette;
-    const QWidget* w = option.widget;
-    QStyle* style = w ? w->style() : QApplication::style();
     style->drawControl(QStyle::CE_PushButton, &button, painter, w);
 }
 
