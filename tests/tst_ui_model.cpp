@@ -107,6 +107,17 @@ void TestUiModel::staysConsistentThroughEveryOperation()
     QVERIFY(f.model.setData(f.model.index(3, 1), QStringLiteral("BY GRID")));
     f.cds.Post();
     f.cds.DiscardRowsFrom(3);
+    {
+        // Bulk work with the controls silenced: one reset when they come back.
+        QSignalSpy reset(&f.model, &QAbstractItemModel::modelReset);
+        ds::ControlsDisabled quiet(&f.cds);
+        for (int i = 20; i < 25; ++i)
+            f.add(i, QStringLiteral("Q%1").arg(i));
+        f.cds.First();
+        f.cds.Delete();
+        QCOMPARE(reset.count(), 0);
+    }
+    QCOMPARE(f.model.rowCount(), f.cds.visibleRowCount());
     f.cds.EmptyDataSet();
     f.cds.Close();
     f.cds.CreateDataSet();

@@ -278,16 +278,23 @@ bool TFrmAnimal::batchSave(const std::function<int()>& NewCodigo, const std::fun
         animals->DiscardRowsFrom(before);
     };
     try {
-        buffer->First();
-        while (!buffer->Eof()) {
-            animals->Append();
-            dm->cdsAnimalID->setAsInteger(NewCodigo());
-            dm->cdsAnimalTAG->setAsString(dm->cdsAnimalTempTAG->asString());
-            dm->cdsAnimalFAZENDA->setAsInteger(dm->cdsAnimalTempFAZENDA->asInteger());
-            animals->Post();
-            buffer->Next();
+        int refused = 0;
+        {
+            // The grids read the two lists afresh afterwards instead of following every row.
+            ds::ControlsDisabled quietList(animals);
+            ds::ControlsDisabled quietBuffer(buffer);
+            buffer->First();
+            while (!buffer->Eof()) {
+                animals->Append();
+                dm->cdsAnimalID->setAsInteger(NewCodigo());
+                dm->cdsAnimalTAG->setAsString(dm->cdsAnimalTempTAG->asString());
+                dm->cdsAnimalFAZENDA->setAsInteger(dm->cdsAnimalTempFAZENDA->asInteger());
+                animals->Post();
+                buffer->Next();
+            }
+            refused = animals->ApplyUpdates(0);
         }
-        if (animals->ApplyUpdates(0) != 0) {
+        if (refused != 0) {
             undo();
             notice(QStringLiteral("Houve falhas ao gravar os registros."));
             return false;
