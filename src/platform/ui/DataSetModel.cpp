@@ -118,21 +118,16 @@ int DataSetModel::columnCount(const QModelIndex& parent) const
 
 QVariant DataSetModel::data(const QModelIndex& index, int role) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    // Painting asks for many roles per cell; only two have anything to answer.
+    if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::TextAlignmentRole)
         return QVariant();
-    const int fi = fieldIndex(index.column());
-    if (fi < 0)
+    if (!index.isValid() || index.model() != this)
         return QVariant();
-    switch (role) {
-    case Qt::DisplayRole:
-    case Qt::EditRole:
-        return dataSet()->textAt(index.row(), fi);
-    case Qt::TextAlignmentRole:
-        return QVariant::fromValue(Qt::Alignment(Qt::AlignVCenter)
-                                   | (column(index.column())->alignRight() ? Qt::AlignRight : Qt::AlignLeft));
-    default:
-        return QVariant();
-    }
+    const GridColumn* c = column(index.column());
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignVCenter) | (c->alignRight() ? Qt::AlignRight : Qt::AlignLeft));
+    const ds::Field* f = c->field();
+    return f ? dataSet()->textAt(index.row(), f->index()) : QVariant();
 }
 
 QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int role) const
