@@ -204,7 +204,12 @@ void TestAnimal::batchOfTwoTypedWithTheKeyboard()
     };
     typeBatch({{"100", "2"}, {"200", "1"}});
     QCOMPARE(w->cxGrid2->model()->index(0, 2).data().toString(), QStringLiteral("SÃO JOÃO"));   // the lookup's name
-    w->btnSalvar->click();
+    // The keyboard alone: out of the grid, on to Salvar, press it.
+    key(Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), w->btnCancelar);   // the covered editors are skipped
+    key(Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), w->btnSalvar);
+    key(Qt::Key_Space);
 
     QCOMPARE(dialogs->notices, (QStringList{kBatchNotice, kSaved}));
     QCOMPARE(stateAtNotice, (QStringList{"0", "edit"}));   // the notice comes before browse mode

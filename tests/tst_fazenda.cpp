@@ -99,8 +99,13 @@ void TestFazenda::layoutAndAccessibility()
     QCOMPARE(QAccessible::queryAccessibleInterface(w.DBEdit2)->text(QAccessible::Name), QStringLiteral("Nome"));
     QCOMPARE(QAccessible::queryAccessibleInterface(w.btnIncluir)->text(QAccessible::Name), QStringLiteral("Incluir"));
     QCOMPARE(QAccessible::queryAccessibleInterface(w.cxGrid1)->text(QAccessible::Name), QStringLiteral("Visualização"));
-    // Tab order on the edit tab: the key, then the name.
+    // Tab order on the edit tab: the key, then the name, then the tool bar.
     QCOMPARE(w.DBEdit1->nextInFocusChain(), w.DBEdit2);
+    w.btnAlterar->click();
+    QCOMPARE(QApplication::focusWidget(), w.DBEdit2);
+    QTest::keyClick(w.DBEdit2, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), w.btnCancelar);
+    w.btnCancelar->click();
 }
 
 void TestFazenda::showingReloadsTheFarms()

@@ -301,6 +301,15 @@ void TestUiGrid::tabMovesAcrossEditableCellsAndAppends()
     QTest::keyClick(f.grid, Qt::Key_Backtab);
     QCOMPARE(f.current(), f.model.index(0, 1));
     QCOMPARE(f.model.rowCount(), 1);   // the untouched new row was dropped
+    // Ctrl+Tab leaves the grid, from an open editor too, keeping what was typed.
+    QTest::keyClick(f.grid, Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), f.other);
+    f.grid->setFocus();
+    f.type(QStringLiteral("8"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), f.other);
+    QCOMPARE(f.model.data(f.model.index(0, 1)).toString(), QStringLiteral("8"));
+    QCOMPARE(f.model.rowCount(), 1);
 }
 
 void TestUiGrid::escapeCancelsAndNothingDeletes()

@@ -91,7 +91,8 @@ TFrmAnimal::TFrmAnimal(QWidget* parent)
     cxGrid2->setDataModel(cxGridAnimalTemp);
     cxGrid2->horizontalHeader()->resizeSection(0, 140);
     cxGrid2->horizontalHeader()->resizeSection(1, 110);
-    cxGrid2->setToolTip(QStringLiteral("Seta para baixo na última linha inclui outra; F4 na coluna Fazenda abre a lista de fazendas"));
+    cxGrid2->setToolTip(QStringLiteral("Enter passa à próxima célula e, depois da última, inclui outra linha; "
+                                       "F4 na coluna Fazenda abre a lista de fazendas; Ctrl+Tab sai da grade"));
     cxGrid2->raise();
     cxGrid2->hide();
     cxGrid2->setGeometry(2, 15, GroupBox1->width() - 4, GroupBox1->height() - 17);

@@ -310,9 +310,10 @@ bool TBase::event(QEvent* e)
 void TBase::arrangeTabOrder()
 {
     // The derived window's controls were added after the tool bar; the tool bar goes last.
+    // (Tab order is kept among widgets that take the focus by Tab.)
     QWidget* last = nullptr;
     for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
-        if (!ToolBar1->isAncestorOf(w))
+        if (!ToolBar1->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus))
             last = w;
     if (!last)
         return;

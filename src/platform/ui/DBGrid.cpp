@@ -228,7 +228,7 @@ void DBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hin
 bool DBGrid::focusNextPrevChild(bool next)
 {
     // Entering data, Tab (and Enter, which the windows turn into Tab) moves between cells
-    // and never out of the grid; Ctrl+Tab leaves it.
+    // and never out of the grid; Ctrl+Tab leaves it (keyPressEvent).
     if (m_dataEntry && m_model && isVisible() && isEnabled()) {
         moveCell(next);
         return true;
@@ -257,6 +257,13 @@ void DBGrid::keyPressEvent(QKeyEvent* e)
             ds::ClientDataSet* d = dataSet();
             if (d && (d->State() == ds::DataSetState::Insert || d->State() == ds::DataSetState::Edit))
                 guarded([d] { d->Cancel(); });
+            e->accept();
+            return;
+        }
+        // Tab stays among the cells; Ctrl+Tab and Ctrl+Shift+Tab leave the grid.
+        if ((e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab) && (e->modifiers() & Qt::ControlModifier)) {
+            const bool forward = e->key() == Qt::Key_Tab && !(e->modifiers() & Qt::ShiftModifier);
+            QWidget::focusNextPrevChild(forward);
             e->accept();
             return;
         }

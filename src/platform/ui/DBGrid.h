@@ -2,8 +2,8 @@
 // current row, both ways. Browse mode is read-only and leaves Tab to the window. Data-entry
 // mode edits cells: Down on the last row, Insert, or Tab past the last editable cell
 // appends a row; moving to another row posts the row left; Escape cancels the row being
-// edited; rows cannot be deleted; a value being typed stays in the row when the grid loses
-// the focus, and is handed over whenever the dataset asks (before a post).
+// edited; rows cannot be deleted; Ctrl+Tab leaves the grid; a value being typed stays in the
+// row when the grid loses the focus, and is handed over whenever the dataset asks.
 #pragma once
 
 #include <QPointer>

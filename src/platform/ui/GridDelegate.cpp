@@ -144,6 +144,18 @@ bool GridDelegate::eventFilter(QObject* editor, QEvent* event)
             emit buttonPressed(index);
             return true;
         }
+        // Ctrl+Tab leaves the grid from an open editor too: the value is kept, the view
+        // moves the focus on.
+        const bool ctrlTab = (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) && (k->modifiers() & Qt::ControlModifier);
+        QWidget* view = editor->parent() ? qobject_cast<QWidget*>(editor->parent()->parent()) : nullptr;
+        if (ctrlTab && view) {
+            auto* w = static_cast<QWidget*>(editor);
+            emit commitData(w);
+            emit closeEditor(w, NoHint);
+            QKeyEvent copy(k->type(), k->key(), k->modifiers());
+            QCoreApplication::sendEvent(view, &copy);
+            return true;
+        }
     }
     return QStyledItemDelegate::eventFilter(editor, event);
 }
