@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QRectF>
+#include <memory>
 #include <vector>
 
 #include "report/PageModel.h"
@@ -24,6 +25,9 @@ class PageRenderer {
 public:
     // paper: where the whole sheet lies in the painter's coordinates.
     PageRenderer(const PageSetup& setup, const QRectF& paper);
+    ~PageRenderer();
+    PageRenderer(const PageRenderer&) = delete;
+    PageRenderer& operator=(const PageRenderer&) = delete;
 
     void paint(QPainter& painter, const Page& page, const std::vector<TextMark>& marks = {}) const;
 
@@ -32,13 +36,18 @@ public:
     QRectF markRect(const PageItem& item, int start, int length) const;
 
 private:
+    struct Face;
+
     double px(double microns) const { return microns * m_scale; }
-    static QFont layoutFont(const FontSpec& spec);
-    double textScale(const FontSpec& spec) const;
-    void paintText(QPainter& painter, const PageItem& item) const;
+    // The layout font of a text font and its glyphs at this renderer's scale, made once.
+    Face& face(const FontSpec& spec) const;
+    // Texts in one font and colour, in drawing order.
+    void paintTexts(QPainter& painter, const PageItem* items, size_t count) const;
+    void paintTextScaled(QPainter& painter, const PageItem& item, const Face& f) const;
 
     QRectF m_paper;
     double m_scale;   // device pixels per micrometre
+    mutable std::vector<std::unique_ptr<Face>> m_faces;
 };
 
 } // namespace report
