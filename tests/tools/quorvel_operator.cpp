@@ -1,0 +1,138 @@
+// A second operator for the tests that need one in another process: it runs Quorvel's own
+// windows and data module on a database, headless, with scripted dialogs, and reports on
+// standard output what it was told. The test drives it through standard input.
+//
+//   quorvel_operator batch DATABASE BATCHES ROWS FARM FIRST_TAG
+//     Animal registry: BATCHES times Incluir, ROWS buffer rows (tags counting up from
+//     FIRST_TAG, every row on FARM), Salvar. Prints "ready", waits for a line, prints
+//     "saving N" before each Salvar and "saved N" or "refused N: <texts>" after it.
+//   quorvel_operator farm DATABASE FARM_ID NAME
+//     Farm registry: Alterar on the farm, NAME typed, then "ready"; on a line, Salvar.
+//
+// Every notice and error is printed as "notice: ..." / "error: ...", then "done".
+#include <QApplication>
+#include <QKeyEvent>
+#include <QToolButton>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "ScriptedDialogs.h"
+#include "data/UDados.h"
+#include "ui/DBEdit.h"
+#include "views/ViewAnimal.h"
+#include "views/ViewFazenda.h"
+
+namespace {
+
+const QString kSaved = QStringLiteral("Todos os registros foram gravados com sucesso !");
+
+void say(const QString& line)
+{
+    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
+void waitForGo()
+{
+    std::string line;
+    std::getline(std::cin, line);
+}
+
+void report(ScriptedDialogs& dialogs)
+{
+    for (const QString& t : dialogs.notices)
+        say(QStringLiteral("notice: ") + t);
+    for (const QString& t : dialogs.errors)
+        say(QStringLiteral("error: ") + t);
+    dialogs.clear();
+}
+
+int batches(const QStringList& a)
+{
+    const int count = a.value(3).toInt();
+    const int rows = a.value(4).toInt();
+    const int farm = a.value(5).toInt();
+    const qint64 firstTag = a.value(6).toLongLong();
+    ScriptedDialogs dialogs;
+    TFrmAnimal w;
+    w.show();
+    say(QStringLiteral("ready"));
+    waitForGo();
+    int saved = 0;
+    for (int b = 0; b < count; ++b) {
+        w.btnIncluir->click();
+        ds::ClientDataSet* buffer = DmDados->cdsAnimalTemp;
+        for (int r = 0; r < rows; ++r) {
+            if (r > 0)
+                buffer->Append();
+            DmDados->cdsAnimalTempTAG->setAsString(QString::number(firstTag + qint64(b) * rows + r));
+            DmDados->cdsAnimalTempFAZENDA->setAsInteger(farm);
+        }
+        buffer->Post();
+        dialogs.clear();
+        say(QStringLiteral("saving %1").arg(b));
+        w.btnSalvar->click();
+        if (dialogs.notices.contains(kSaved) && dialogs.errors.isEmpty()) {
+            ++saved;
+            say(QStringLiteral("saved %1").arg(b));
+        } else {
+            say(QStringLiteral("refused %1: %2").arg(b).arg((dialogs.notices + dialogs.errors).join(QLatin1String(" | "))));
+            w.btnCancelar->click();
+        }
+        dialogs.clear();
+    }
+    say(QStringLiteral("total saved %1").arg(saved));
+    return 0;
+}
+
+int farm(const QStringList& a)
+{
+    const int id = a.value(3).toInt();
+    const QString name = a.value(4);
+    ScriptedDialogs dialogs;
+    TFrmFazenda w;
+    w.show();
+    while (DmDados->cdsFazendaID->asInteger() != id && !DmDados->cdsFazenda->Eof())
+        w.btnProximo->click();
+    w.btnAlterar->click();
+    w.DBEdit2->selectAll();
+    for (QChar c : name) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w.DBEdit2, &press);
+    }
+    report(dialogs);
+    say(QStringLiteral("ready"));
+    waitForGo();
+    w.btnSalvar->click();
+    report(dialogs);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QStringList a = QCoreApplication::arguments();
+    if (a.size() < 3) {
+        say(QStringLiteral("usage: quorvel_operator batch|farm DATABASE ..."));
+        return 2;
+    }
+    db::ConnectParams params;
+    params.database = a[2];
+    params.user = qEnvironmentVariable("ISC_USER", QStringLiteral("sysdba"));
+    params.password = qEnvironmentVariable("ISC_PASSWORD");
+    int rc = 2;
+    try {
+        TDmDados module(params, nullptr);
+        DmDados = &module;
+        rc = a[1] == QLatin1String("batch") ? batches(a) : a[1] == QLatin1String("farm") ? farm(a) : 2;
+        DmDados = nullptr;
+    } catch (const std::exception& e) {
+        say(QStringLiteral("error: ") + QString::fromUtf8(e.what()));
+        rc = 1;
+    }
+    say(QStringLiteral("done"));
+    return rc;
+}

@@ -1,0 +1,289 @@
+// Operators sharing one Firebird server on loopback: several processes storing batches at
+// once, two operators changing one farm, and a save that meets a row another transaction
+// holds locked. Skipped when no test server runs (QUORVEL_TEST_SERVER).
+#include <QtTest>
+#include <QToolButton>
+
+#include "DmFixture.h"
+#include "OperatorProcess.h"
+#include "ui/DBEdit.h"
+#include "views/ViewAnimal.h"
+#include "views/ViewFazenda.h"
+
+namespace {
+
+const QString kSaved = QStringLiteral("Todos os registros foram gravados com sucesso !");
+const QString kFailed = QStringLiteral("Houve falhas ao gravar os registros.");
+
+void typeText(QWidget* w, const QString& text)
+{
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+    }
+}
+
+qint64 nowNs()
+{
+    return QDateTime::currentMSecsSinceEpoch() * 1000000;
+}
+
+// Another client's transaction, in isql-fb, that runs `sql`, holds what it touched for a
+// while, notes the time and then ends with `end`.
+class LockHolder {
+public:
+    LockHolder(const TestDb& db, const QString& sql, const QString& end)
+        : m_stamp(m_dir.filePath(QStringLiteral("ended")))
+    {
+        const QString script = QStringLiteral(
+            "(echo \"set transaction read committed record_version wait; %1\"; sleep 2; "
+            "date +%s%N > '%2'; echo \"%3;\") | isql-fb -q -ch UTF8 '%4'")
+                                   .arg(sql, m_stamp, end, db.path());
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start(QStringLiteral("bash"), {QStringLiteral("-c"), script});
+    }
+    ~LockHolder() { m_process.waitForFinished(30000); }
+    // When the other transaction ended (nanoseconds since the epoch); 0 while it runs.
+    qint64 endedAt() const
+    {
+        QFile f(m_stamp);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toLongLong() : 0;
+    }
+    QString output()
+    {
+        m_process.waitForFinished(30000);
+        return QString::fromUtf8(m_process.readAll());
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_stamp;
+    QProcess m_process;
+};
+
+// Whether another transaction holds the farm's row: a no-wait update of it conflicts.
+bool farmRowLocked(const TestDb& db, int farm)
+{
+    const QString out = db.isql(QStringLiteral("set transaction read committed record_version no wait;\n"
+                                               "update fazenda set nome = nome where id = %1;\nrollback;")
+                                    .arg(farm));
+    return out.contains(QLatin1String("lock conflict")) || out.contains(QLatin1String("deadlock"));
+}
+
+} // namespace
+
+class TestConcurrency : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        if (TestDb::serverAddress().isEmpty())
+            QSKIP("Nenhum servidor Firebird de teste: defina QUORVEL_TEST_SERVER (./test.sh o inicia).");
+    }
+
+    void fourOperatorsStoreBatchesAtOnce();
+    void twoOperatorsChangeOneFarm_data();
+    void twoOperatorsChangeOneFarm();
+    void saveMeetsALockedRow_data();
+    void saveMeetsALockedRow();
+};
+
+// Four processes, each 25 batches of 40 animals through the animal window's batch save.
+void TestConcurrency::fourOperatorsStoreBatchesAtOnce()
+{
+    constexpr int kOperators = 4, kBatches = 25, kRows = 40;
+    TestDb db(TestDb::Where::Server);
+    QVERIFY(db.isValid());
+    db.isql(QStringLiteral("insert into fazenda values (1, 'PRIMEIRA'); insert into fazenda values (2, 'SEGUNDA');"));
+
+    // Operator w stores tags (w+1)*100000 + batch*40 + row, on farm w%2 + 1.
+    std::vector<std::unique_ptr<OperatorProcess>> ops;
+    for (int w = 0; w < kOperators; ++w)
+        ops.push_back(std::make_unique<OperatorProcess>(QStringList{
+            QStringLiteral("batch"), db.path(), QString::number(kBatches), QString::number(kRows),
+            QString::number(w % 2 + 1), QString::number((w + 1) * 100000)}));
+    for (auto& op : ops)
+        QVERIFY2(op->waitForLine(QStringLiteral("ready")), qPrintable(op->lines().join('\n')));
+    for (auto& op : ops)
+        op->go();
+    int savedBatches = 0;
+    for (auto& op : ops) {
+        QVERIFY2(op->finish(), "an operator did not finish in time");
+        QCOMPARE(op->process().exitCode(), 0);
+        const QStringList total = op->linesStartingWith(QStringLiteral("total saved "));
+        QCOMPARE(total.size(), 1);
+        QVERIFY2(op->linesStartingWith(QStringLiteral("refused")).isEmpty() && op->linesStartingWith(QStringLiteral("error")).isEmpty(),
+                 qPrintable(op->lines().join('\n')));
+        savedBatches += total.first().mid(12).toInt();
+    }
+    QCOMPARE(savedBatches, kOperators * kBatches);
+
+    const auto scalar = [&](const QString& sql) { return db.scalar(sql); };
+    // No key twice, no tag twice, and as many animals as the batches said were stored.
+    QCOMPARE(scalar(QStringLiteral("select count(*) || ':' || count(distinct id) || ':' || count(distinct tag) from animal;")),
+             QStringLiteral("%1:%1:%1").arg(savedBatches * kRows));
+    QCOMPARE(scalar(QStringLiteral("select count(*) from animal where id > gen_id(gen_animal, 0);")), QStringLiteral("0"));
+    // Every batch whole: 40 animals of one operator's batch or none.
+    const QString batchOf = QStringLiteral("cast(tag as integer) / 100000, mod(cast(tag as integer), 100000) / 40");
+    QCOMPARE(scalar(QStringLiteral("select count(*) from (select count(*) as n from animal group by %1) where n <> %2;")
+                        .arg(batchOf)
+                        .arg(kRows)),
+             QStringLiteral("0"));
+    QCOMPARE(scalar(QStringLiteral("select count(*) from (select count(*) as n from animal group by %1);").arg(batchOf)),
+             QString::number(savedBatches));
+    // Each animal on its operator's farm, with keys drawn in buffer order.
+    QCOMPARE(scalar(QStringLiteral("select count(*) from animal where fazenda <> mod(cast(tag as integer) / 100000 - 1, 2) + 1;")),
+             QStringLiteral("0"));
+    QCOMPARE(scalar(QStringLiteral("select count(*) from animal a join animal b on cast(a.tag as integer) / 40 = cast(b.tag as integer) / 40 "
+                                   "and cast(a.tag as integer) < cast(b.tag as integer) and a.id > b.id;")),
+             QStringLiteral("0"));
+    // The operators really worked at once: their key ranges overlap.
+    const QString overlapping = scalar(QStringLiteral(
+        "with r as (select cast(tag as integer) / 100000 as w, min(id) as lo, max(id) as hi from animal group by 1) "
+        "select count(*) from r x join r y on x.w < y.w and x.lo < y.hi and y.lo < x.hi;"));
+    QVERIFY2(overlapping.toInt() > 0, qPrintable(db.isql(QStringLiteral("select cast(tag as integer) / 100000 as w, min(id), max(id) from animal group by 1;"))));
+}
+
+void TestConcurrency::twoOperatorsChangeOneFarm_data()
+{
+    QTest::addColumn<bool>("thisOneFirst");
+    QTest::newRow("the other process saves second") << true;
+    QTest::newRow("this window saves second") << false;
+}
+
+// Both operators read the farm and type a new name; the one who saves second is refused
+// and told, and the first one's name stays.
+void TestConcurrency::twoOperatorsChangeOneFarm()
+{
+    QFETCH(bool, thisOneFirst);
+    DmFixture f(TestDb::Where::Server);
+    QVERIFY(f.isValid());
+    f.isql(QStringLiteral("insert into fazenda values (1, 'ORIGINAL'); insert into fazenda values (2, 'VIZINHA');"));
+
+    OperatorProcess other({QStringLiteral("farm"), f.db.path(), QStringLiteral("1"), QStringLiteral("DO OUTRO")});
+    QVERIFY2(other.waitForLine(QStringLiteral("ready")), qPrintable(other.lines().join('\n')));
+
+    TFrmFazenda w;
+    w.show();
+    QCOMPARE(DmDados->cdsFazendaID->asInteger(), 1);
+    w.btnAlterar->click();
+    w.DBEdit2->selectAll();
+    typeText(w.DBEdit2, QStringLiteral("minha"));
+
+    if (thisOneFirst) {
+        w.btnSalvar->click();
+        QVERIFY2(f.dialogs.all.isEmpty(), qPrintable(f.dialogs.all.join('|')));
+        other.go();
+        QVERIFY(other.finish());
+        const QStringList told = other.linesStartingWith(QStringLiteral("notice: "));
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told[0].contains(QStringLiteral("\"DO OUTRO\" não foi gravada")), qPrintable(told[0]));
+        QVERIFY(other.linesStartingWith(QStringLiteral("error")).isEmpty());
+        QCOMPARE(f.scalar(QStringLiteral("select nome from fazenda where id = 1;")), QStringLiteral("MINHA"));
+    } else {
+        other.go();
+        QVERIFY(other.finish());
+        QVERIFY2(other.linesStartingWith(QStringLiteral("notice")).isEmpty() && other.linesStartingWith(QStringLiteral("error")).isEmpty(),
+                 qPrintable(other.lines().join('\n')));
+        w.btnSalvar->click();
+        QCOMPARE(f.dialogs.notices.size(), 1);
+        QVERIFY2(f.dialogs.notices[0].contains(QStringLiteral("\"MINHA\" não foi gravada")), qPrintable(f.dialogs.notices[0]));
+        QVERIFY(f.dialogs.errors.isEmpty());
+        QCOMPARE(f.scalar(QStringLiteral("select nome from fazenda where id = 1;")), QStringLiteral("DO OUTRO"));
+        // The window shows what is stored, on the same farm, with nothing pending.
+        QCOMPARE(DmDados->cdsFazendaNOME->asString(), QStringLiteral("DO OUTRO"));
+        QCOMPARE(DmDados->cdsFazenda->ChangeCount(), 0);
+    }
+    QCOMPARE(f.scalar(QStringLiteral("select count(*) || nome from fazenda where id = 2 group by nome;")), QStringLiteral("1VIZINHA"));
+}
+
+// What the other transaction does to the row, how it ends, and what the save then does.
+void TestConcurrency::saveMeetsALockedRow_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("otherSql");
+    QTest::addColumn<int>("lockedFarm");
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<bool>("stored");
+
+    QTest::newRow("batch: farm held, nothing changed") << "batch" << "update fazenda set nome = nome where id = 2;" << 2 << "commit" << true;
+    QTest::newRow("batch: farm deleted") << "batch" << "delete from fazenda where id = 2;" << 2 << "commit" << false;
+    QTest::newRow("batch: farm deleted, rolled back") << "batch" << "delete from fazenda where id = 2;" << 2 << "rollback" << true;
+    QTest::newRow("farm: renamed") << "farm" << "update fazenda set nome = 'DELES' where id = 1;" << 1 << "commit" << false;
+    QTest::newRow("farm: renamed, rolled back") << "farm" << "update fazenda set nome = 'DELES' where id = 1;" << 1 << "rollback" << true;
+    QTest::newRow("farm: held, nothing changed") << "farm" << "update fazenda set nome = nome where id = 1;" << 1 << "commit" << true;
+}
+
+void TestConcurrency::saveMeetsALockedRow()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, otherSql);
+    QFETCH(int, lockedFarm);
+    QFETCH(QString, end);
+    QFETCH(bool, stored);
+
+    DmFixture f(TestDb::Where::Server);
+    QVERIFY(f.isValid());
+    f.isql(QStringLiteral("insert into fazenda values (1, 'PRIMEIRA'); insert into fazenda values (2, 'SEGUNDA');"));
+    const bool batch = window == QLatin1String("batch");
+    std::unique_ptr<TBase> w;
+    if (batch) {
+        auto* animal = new TFrmAnimal;
+        w.reset(animal);
+        w->show();
+        animal->btnIncluir->click();
+        // Two animals: the first on the free farm, the second on the one the other holds.
+        DmDados->cdsAnimalTempTAG->setAsString(QStringLiteral("101"));
+        DmDados->cdsAnimalTempFAZENDA->setAsInteger(1);
+        DmDados->cdsAnimalTemp->Append();
+        DmDados->cdsAnimalTempTAG->setAsString(QStringLiteral("102"));
+        DmDados->cdsAnimalTempFAZENDA->setAsInteger(2);
+        DmDados->cdsAnimalTemp->Post();
+    } else {
+        auto* farm = new TFrmFazenda;
+        w.reset(farm);
+        w->show();
+        farm->btnAlterar->click();
+        farm->DBEdit2->selectAll();
+        typeText(farm->DBEdit2, QStringLiteral("MINHA"));
+    }
+    f.dialogs.clear();
+
+    LockHolder other(f.db, otherSql, end);
+    QDeadlineTimer deadline(20000);
+    while (!farmRowLocked(f.db, lockedFarm) && !deadline.hasExpired())
+        QTest::qWait(50);
+    if (deadline.hasExpired())
+        QFAIL(qPrintable(QStringLiteral("the other transaction never held the row: ") + other.output()));
+    QCOMPARE(other.endedAt(), 0);
+
+    w->btnSalvar->click();   // blocks until the other transaction ends
+    const qint64 savedAt = nowNs();
+    QVERIFY2(other.endedAt() != 0 && savedAt >= other.endedAt(), "the save did not wait for the other transaction");
+    QVERIFY2(f.dialogs.errors.isEmpty(), qPrintable(f.dialogs.errors.join('|')));
+    QCOMPARE(DmDados->Acesso->inTransaction(), nullptr);
+
+    if (QTest::currentDataTag() == QLatin1String("farm: held, nothing changed"))
+        QEXPECT_FAIL("", "Firebird 3 reports an update conflict for a row another transaction updated and committed, "
+                         "even when it changed nothing; the write is counted as refused", Abort);
+    if (batch) {
+        QCOMPARE(f.dialogs.notices, QStringList{stored ? kSaved : kFailed});
+        QCOMPARE(f.scalar(QStringLiteral("select count(*) from animal;")), stored ? QStringLiteral("2") : QStringLiteral("0"));
+        QCOMPARE(DmDados->cdsAnimalTemp->RecordCount(), stored ? 0 : 2);   // a refused batch is kept for another try
+    } else {
+        const QString name = f.scalar(QStringLiteral("select nome from fazenda where id = 1;"));
+        if (stored) {
+            QVERIFY2(f.dialogs.notices.isEmpty(), qPrintable(f.dialogs.notices.join('|')));
+            QCOMPARE(name, QStringLiteral("MINHA"));
+        } else {
+            QCOMPARE(f.dialogs.notices.size(), 1);
+            QVERIFY2(f.dialogs.notices[0].contains(QStringLiteral("\"MINHA\" não foi gravada")), qPrintable(f.dialogs.notices[0]));
+            QCOMPARE(name, QStringLiteral("DELES"));
+            QCOMPARE(DmDados->cdsFazendaNOME->asString(), QStringLiteral("DELES"));
+        }
+    }
+}
+
+QTEST_MAIN(TestConcurrency)
+#include "tst_concurrency.moc"

@@ -1,0 +1,223 @@
+// Faults in the middle of a batch save: the database server killed while the animal window
+// stores a large batch, and the application itself killed (SIGKILL) while it does. Nothing
+// of the batch may be stored, and the window that saw the server die must stay usable.
+#include <QtTest>
+#include <QToolButton>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+#include "DmFixture.h"
+#include "OperatorProcess.h"
+#include "views/ViewAnimal.h"
+
+namespace {
+
+const QString kSaved = QStringLiteral("Todos os registros foram gravados com sucesso !");
+
+// A Firebird server of this test's own on another port, so the others' server stays up.
+class PrivateServer {
+public:
+    explicit PrivateServer(int port)
+        : m_dir(QStringLiteral(QUORVEL_BINARY_DIR "/fbserver-faults")), m_port(port)
+    {
+        stop();   // one left behind by an interrupted run
+    }
+    ~PrivateServer() { stop(); }
+    bool start() { return script(QStringLiteral("start")); }
+    void stop() { script(QStringLiteral("stop")); }
+    qint64 pid() const
+    {
+        QFile f(m_dir + QStringLiteral("/server.pid"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toLongLong() : 0;
+    }
+    QString address() const { return QStringLiteral("127.0.0.1/%1").arg(m_port); }
+    const QString& output() const { return m_output; }
+
+private:
+    bool script(const QString& command)
+    {
+        QProcess p;
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral("bash"), {QStringLiteral(QUORVEL_SOURCE_DIR "/scripts/fbserver.sh"), command, m_dir,
+                                         QString::number(m_port)});
+        const bool ok = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        m_output = QString::fromUtf8(p.readAll());
+        return ok;
+    }
+    QString m_dir;
+    int m_port;
+    QString m_output;
+};
+
+// The animal generator's value, read by another client.
+qint64 generator(const TestDb& db)
+{
+    return db.scalar(QStringLiteral("select gen_id(gen_animal, 0) from rdb$database;")).toLongLong();
+}
+
+// The same, from a thread of its own: isql-fb through popen.
+qint64 generatorFromThread(const QString& database)
+{
+    const QByteArray cmd = "echo 'set heading off; select gen_id(gen_animal, 0) from rdb$database;' | isql-fb -q '"
+        + database.toUtf8() + "' 2>/dev/null";
+    FILE* p = popen(cmd.constData(), "r");
+    if (!p)
+        return -1;
+    char line[256];
+    qint64 value = -1;
+    while (fgets(line, sizeof line, p)) {
+        bool ok = false;
+        const qint64 v = QByteArray(line).trimmed().toLongLong(&ok);
+        if (ok)
+            value = v;
+    }
+    pclose(p);
+    return value;
+}
+
+// Incluir and `rows` buffer rows of farm 1, tags from 1000.
+void fillBatch(TFrmAnimal& w, int rows)
+{
+    w.btnIncluir->click();
+    ds::ClientDataSet* buffer = DmDados->cdsAnimalTemp;
+    for (int r = 0; r < rows; ++r) {
+        if (r > 0)
+            buffer->Append();
+        DmDados->cdsAnimalTempTAG->setAsString(QString::number(1000 + r));
+        DmDados->cdsAnimalTempFAZENDA->setAsInteger(1);
+    }
+    buffer->Post();
+}
+
+} // namespace
+
+class TestFaults : public QObject {
+    Q_OBJECT
+
+private slots:
+    void serverKilledDuringABatchSave();
+    void applicationKilledDuringABatchSave_data();
+    void applicationKilledDuringABatchSave();
+};
+
+void TestFaults::serverKilledDuringABatchSave()
+{
+    constexpr int kRows = 3000;
+    PrivateServer server(3061);
+    if (!server.start())
+        QSKIP(qPrintable(QStringLiteral("Servidor Firebird próprio não iniciado na porta 3061: %1").arg(server.output().trimmed())));
+
+    const QByteArray shared = qgetenv("QUORVEL_TEST_SERVER");
+    qputenv("QUORVEL_TEST_SERVER", server.address().toUtf8());
+    auto f = std::make_unique<DmFixture>(TestDb::Where::Server);
+    qputenv("QUORVEL_TEST_SERVER", shared);
+    QVERIFY(f->isValid());
+    f->isql(QStringLiteral("insert into fazenda values (1, 'BOA VISTA'); set generator gen_animal to 10;"));
+
+    TFrmAnimal w;
+    w.show();
+    fillBatch(w, kRows);
+    QCOMPARE(DmDados->cdsAnimalTemp->RecordCount(), kRows);
+
+    // Once the save draws keys, the server dies.
+    std::atomic<bool> killed{false};
+    const QString database = f->db.path();
+    const qint64 serverPid = server.pid();
+    std::thread killer([&] {
+        QDeadlineTimer deadline(60000);
+        while (!deadline.hasExpired()) {
+            if (generatorFromThread(database) > 10) {
+                ::kill(pid_t(serverPid), SIGKILL);
+                killed = true;
+                return;
+            }
+        }
+    });
+    w.btnSalvar->click();
+    killer.join();
+    QVERIFY2(killed, "the save ended before the server could be killed");
+
+    // The error dialog; the window open, in edit mode, with its batch kept for another try.
+    QVERIFY2(!f->dialogs.notices.contains(kSaved), qPrintable(f->dialogs.all.join('|')));
+    QCOMPARE(f->dialogs.errors.size(), 1);
+    const QByteArray password = qgetenv("ISC_PASSWORD");
+    if (!password.isEmpty())
+        QVERIFY(!f->dialogs.errors[0].contains(QString::fromUtf8(password)));
+    QVERIFY(w.isVisible());
+    QVERIFY(w.btnSalvar->isEnabled());
+    QCOMPARE(DmDados->Acesso->inTransaction(), nullptr);
+    QCOMPARE(DmDados->cdsAnimal->RecordCount(), 0);
+    QCOMPARE(DmDados->cdsAnimal->ChangeCount(), 0);
+    QCOMPARE(DmDados->cdsAnimalTemp->RecordCount(), kRows);
+
+    // The server back: nothing of the batch is stored. (The keys it drew may be drawn again:
+    // a killed server loses the generator's unwritten page, and no stored row holds them.)
+    QVERIFY2(server.start(), qPrintable(server.output()));
+    QCOMPARE(f->scalar(QStringLiteral("select count(*) from animal;")), QStringLiteral("0"));
+
+    // The connection stays lost (the application never reconnects): another Salvar is one
+    // more error box, not a crash, and Cancelar still works.
+    f->dialogs.clear();
+    w.btnSalvar->click();
+    QCOMPARE(f->dialogs.errors.size(), 1);
+    QVERIFY(w.isVisible());
+    w.btnCancelar->click();
+    QCOMPARE(DmDados->cdsAnimalTemp->RecordCount(), 0);
+    QVERIFY(w.btnIncluir->isEnabled());
+    w.close();
+    f.reset();   // the data module lets go of a dead connection
+}
+
+void TestFaults::applicationKilledDuringABatchSave_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::newRow("embedded") << false;
+    QTest::newRow("server") << true;
+}
+
+void TestFaults::applicationKilledDuringABatchSave()
+{
+    QFETCH(bool, server);
+    if (server && TestDb::serverAddress().isEmpty())
+        QSKIP("Nenhum servidor Firebird de teste: defina QUORVEL_TEST_SERVER (./test.sh o inicia).");
+    TestDb db(server ? TestDb::Where::Server : TestDb::Where::Embedded);
+    QVERIFY(db.isValid());
+    db.isql(QStringLiteral("insert into fazenda values (1, 'BOA VISTA'); set generator gen_animal to 10;"));
+
+    {
+        OperatorProcess op({QStringLiteral("batch"), db.path(), QStringLiteral("1"), QStringLiteral("3000"),
+                            QStringLiteral("1"), QStringLiteral("1000")});
+        QVERIFY2(op.waitForLine(QStringLiteral("ready")), qPrintable(op.lines().join('\n')));
+        op.go();
+        QVERIFY2(op.waitForLine(QStringLiteral("saving")), qPrintable(op.lines().join('\n')));
+        QDeadlineTimer deadline(60000);
+        while (generator(db) <= 10 && !deadline.hasExpired())
+            ;
+        ::kill(pid_t(op.pid()), SIGKILL);
+        QVERIFY(op.finish());
+        QCOMPARE(op.process().exitStatus(), QProcess::CrashExit);
+        QVERIFY2(op.linesStartingWith(QStringLiteral("saved")).isEmpty(), "the batch was stored before the kill");
+    }
+    QVERIFY(generator(db) > 10);
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from animal;")), QStringLiteral("0"));
+
+    // The database serves the next operator: a batch of one is stored.
+    ScriptedDialogs dialogs;
+    TDmDados module(db.params(), nullptr);
+    DmDados = &module;
+    {
+        TFrmAnimal w;
+        w.show();
+        fillBatch(w, 1);
+        w.btnSalvar->click();
+        QCOMPARE(dialogs.notices.last(), kSaved);
+    }
+    DmDados = nullptr;
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from animal;")), QStringLiteral("1"));
+}
+
+QTEST_MAIN(TestFaults)
+#include "tst_faults.moc"
