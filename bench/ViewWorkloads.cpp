@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QScrollBar>
 #include <QTableView>
+#include <QHeaderView>
 #include <QToolButton>
 
 #include "data/UDados.h"
@@ -141,6 +142,11 @@ void gridScroll(Context& c)
         model.rows.push_back({cds->valueAt(r, 0).toInt(), cds->textAt(r, 1), cds->valueAt(r, 2).toInt(), cds->textAt(r, 3)});
     QTableView bare;
     bare.setModel(&model);
+    // The same geometry: as many rows on a screen, as many columns.
+    bare.verticalHeader()->setDefaultSectionSize(grid->verticalHeader()->defaultSectionSize());
+    bare.verticalHeader()->setVisible(grid->verticalHeader()->isVisible());
+    for (int col = 0; col < 4; ++col)
+        bare.setColumnWidth(col, grid->columnWidth(col));
     bare.resize(grid->size());
     bare.show();
     QApplication::processEvents();
