@@ -30,8 +30,16 @@ void DBEdit::setDataField(const QString& fieldName)
 void DBEdit::setCharCase(CharCase c)
 {
     m_charCase = c;
-    if (c == CharCase::Upper)
-        setValidator(new UpperCaseValidator(this));
+    textValidator()->setUpperCase(c == CharCase::Upper);
+}
+
+TextValidator* DBEdit::textValidator()
+{
+    if (!m_textValidator) {
+        m_textValidator = new TextValidator(this);
+        setValidator(m_textValidator);
+    }
+    return m_textValidator;
 }
 
 void DBEdit::bind()
@@ -76,8 +84,11 @@ void DBEdit::bind()
 
 void DBEdit::fieldBound(ds::Field& f)
 {
-    if (f.dataType() == ds::FieldType::String && f.size() > 0)
+    if (f.dataType() != ds::FieldType::String)
+        return;
+    if (f.size() > 0)
         setMaxLength(f.size());
+    textValidator();   // what is pasted is plain text too
 }
 
 QString DBEdit::displayText(ds::Field& f) const

@@ -12,6 +12,8 @@
 
 namespace ui {
 
+class TextValidator;
+
 class DBEdit : public QLineEdit {
     Q_OBJECT
 public:
@@ -54,12 +56,14 @@ private:
     void refresh();
     void onTextEdited();
     void handOver();
+    TextValidator* textValidator();
 
     QPointer<ds::DataSource> m_source;
     QPointer<ds::ClientDataSet> m_bound;
     QString m_fieldName;
     ds::Field* m_field = nullptr;
     CharCase m_charCase = CharCase::Normal;
+    TextValidator* m_textValidator = nullptr;
     bool m_dirty = false;
     bool m_startingEdit = false;
     bool m_fieldAnnounced = false;

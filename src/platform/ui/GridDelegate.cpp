@@ -93,13 +93,27 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
         v->setAllowNegative(c->allowNegative());
         const int fieldDigits = integer ? 10 : (f->size() > 0 ? f->size() : 15);
         v->setMaxDigits(c->maxDigits() > 0 ? std::min(c->maxDigits(), fieldDigits) : fieldDigits);
+        // No length limit: it would cut a pasted number to another number; the validator
+        // refuses one with too many digits as a whole.
         edit->setValidator(v);
-        edit->setMaxLength(v->maxDigits() + (v->allowNegative() ? 1 : 0));
-    } else if (f->dataType() == ds::FieldType::String && f->size() > 0) {
-        edit->setMaxLength(f->size());
+    } else if (f->dataType() == ds::FieldType::String) {
+        edit->setValidator(new TextValidator(edit));
+        if (f->size() > 0)
+            edit->setMaxLength(f->size());
     }
     edit->setAlignment(Qt::AlignVCenter | (c->alignRight() ? Qt::AlignRight : Qt::AlignLeft));
     return edit;
+}
+
+void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    const auto* edit = qobject_cast<QLineEdit*>(editor);
+    if (edit && qobject_cast<const WholeNumberValidator*>(edit->validator())) {
+        // The number, as the single-record editor writes it: "007" is 7.
+        model->setData(index, WholeNumberValidator::normalized(edit->text()), Qt::EditRole);
+        return;
+    }
+    QStyledItemDelegate::setModelData(editor, model, index);
 }
 
 void GridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const

@@ -48,11 +48,41 @@ qint64 WholeNumberValidator::valueOf(const QString& text)
     return ok ? n : 0;
 }
 
-QValidator::State UpperCaseValidator::validate(QString& input, int&) const
+QValidator::State TextValidator::validate(QString& input, int& pos) const
 {
-    // Letter by letter, so the length and the cursor stay as they were.
-    for (QChar& c : input)
-        c = c.toUpper();
+    // Keys never carry control characters, but a paste may; and the length limit, which
+    // counts UTF-16 units, can cut a character beyond 16 bits in half, which would reach
+    // the database as '?'.
+    QString out;
+    out.reserve(input.size());
+    qsizetype cursor = pos;
+    for (qsizetype i = 0; i < input.size();) {
+        const QChar c = input[i];
+        qsizetype used = 1;
+        QString piece;
+        if (c.isHighSurrogate() && i + 1 < input.size() && input[i + 1].isLowSurrogate()) {
+            used = 2;
+            const char32_t cp = QChar::surrogateToUcs4(c, input[i + 1]);
+            const char32_t shown = m_upper ? QChar::toUpper(cp) : cp;
+            piece = QString::fromUcs4(&shown, 1);
+        } else if (c.isSurrogate()) {
+            // half of a character: dropped
+        } else if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
+            while (i + used < input.size() && QStringView(u"\t\n\r").contains(input[i + used]))
+                ++used;
+            piece = QStringLiteral(" ");
+        } else if (c.category() != QChar::Other_Control) {
+            piece = m_upper ? c.toUpper() : c;
+        }
+        if (i + used <= pos)
+            cursor += piece.size() - used;
+        else if (i < pos)
+            cursor = out.size() + piece.size();
+        out += piece;
+        i += used;
+    }
+    input = out;
+    pos = int(qBound(qsizetype(0), cursor, out.size()));
     return Acceptable;
 }
 

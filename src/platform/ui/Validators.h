@@ -1,5 +1,6 @@
 // Input rules for line edits: whole numbers (no decimals, no symbol, a digit limit, an
-// optional minus sign and 32-bit range) and upper case as text is typed.
+// optional minus sign and 32-bit range) and plain text (no control characters, no half of
+// a character, optionally upper case as it is typed).
 #pragma once
 
 #include <QValidator>
@@ -31,11 +32,20 @@ private:
     bool m_int32 = false;
 };
 
-class UpperCaseValidator : public QValidator {
+class TextValidator : public QValidator {
     Q_OBJECT
 public:
-    explicit UpperCaseValidator(QObject* parent = nullptr) : QValidator(parent) {}
+    explicit TextValidator(QObject* parent = nullptr) : QValidator(parent) {}
+
+    bool upperCase() const { return m_upper; }
+    void setUpperCase(bool on) { m_upper = on; }
+
+    // Line breaks and tabs become one blank, other control characters and lone halves of a
+    // surrogate pair go, letters become upper case when asked; the cursor keeps its place.
     State validate(QString& input, int& pos) const override;
+
+private:
+    bool m_upper = false;
 };
 
 } // namespace ui
