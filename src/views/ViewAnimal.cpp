@@ -231,6 +231,8 @@ void TFrmAnimal::btnSalvarClick(QObject* Sender)
     const auto ValidarMultiplosRegistros = [dm]() -> bool {
         ds::ClientDataSet* buffer = dm->cdsAnimalTemp;
         buffer->First();
+        // The grid follows to where the walk stops, not through every row on the way.
+        ds::ControlsDisabled quiet(buffer);
         while (!buffer->Eof()) {
             if (dm->cdsAnimalTempTAG->asString().isEmpty() || dm->cdsAnimalTempFAZENDA->asInteger() <= 0)
                 return false;

@@ -245,7 +245,7 @@ void ClientDataSet::EmptyDataSet()
 void ClientDataSet::UpdateRecord()
 {
     checkEditing("update");
-    if (!m_controlsDisabled) emit updateRecordRequested();
+    emit updateRecordRequested();   // typed text is handed over even while controls are quiet
 }
 
 void ClientDataSet::CheckBrowseMode()
