@@ -11,7 +11,13 @@ Document::Document(Plan plan, const Pagination& pagination)
 
 QString Document::pageDescription(int number, int count)
 {
-    return QStringLiteral("Página %1 de %2").arg(number).arg(count);
+    QString text;
+    text.reserve(32);
+    text += QStringView(u"Página ");
+    text += QString::number(number);
+    text += QStringView(u" de ");
+    text += QString::number(count);
+    return text;
 }
 
 Page Document::page(int index) const
@@ -43,19 +49,18 @@ Page Document::page(int index) const
     return page;
 }
 
-void Document::stamp(std::vector<PageItem>& out, const BandPlan& band, Microns top, int row, int pageIndex) const
+void Document::stamp(PageItems& out, const BandPlan& band, Microns top, int row, int pageIndex) const
 {
     const Microns left = m_plan.setup.marginLeft;
     if (band.framed) {
-        PageItem frame;
+        PageItem& frame = out.emplace_back();
         frame.kind = PageItem::Kind::Frame;
         frame.box = {left, top, m_plan.setup.printableWidth(), band.height};
         frame.weight = band.frameWeight;
         frame.source = band.name;
-        out.push_back(std::move(frame));
     }
     for (const ItemTemplate& t : band.items) {
-        PageItem item = t.item;
+        PageItem& item = out.emplace_back(t.item);
         item.box = item.box.translated(left, top);
         switch (t.source) {
         case ItemTemplate::Source::Fixed:
@@ -71,7 +76,6 @@ void Document::stamp(std::vector<PageItem>& out, const BandPlan& band, Microns t
             item.text = pageDescription(pageIndex + 1, m_pages.pageCount);
             break;
         }
-        out.push_back(std::move(item));
     }
 }
 

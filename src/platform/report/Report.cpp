@@ -21,7 +21,7 @@ BandPlan planOf(const Band* band)
     plan.height = band->height();
     plan.framed = band->framed();
     plan.frameWeight = band->frameWeight();
-    plan.name = band->objectName();
+    plan.name = lastingName(band->objectName());
     for (const Element* e : band->elements())
         plan.items.push_back(e->toTemplate());
     return plan;
