@@ -89,13 +89,16 @@ private slots:
     void saveMeetsALockedRow();
 };
 
-// Four processes, each 25 batches of 40 animals through the animal window's batch save.
+// Four processes, each 25 batches of 40 animals through the animal window's batch save;
+// the table refuses one tag of each operator's 13th batch, so that batch must be absent.
 void TestConcurrency::fourOperatorsStoreBatchesAtOnce()
 {
-    constexpr int kOperators = 4, kBatches = 25, kRows = 40;
+    constexpr int kOperators = 4, kBatches = 25, kRows = 40, kRefusedBatch = 12;
     TestDb db(TestDb::Where::Server);
     QVERIFY(db.isValid());
-    db.isql(QStringLiteral("insert into fazenda values (1, 'PRIMEIRA'); insert into fazenda values (2, 'SEGUNDA');"));
+    db.isql(QStringLiteral("insert into fazenda values (1, 'PRIMEIRA'); insert into fazenda values (2, 'SEGUNDA');"
+                           "alter table animal add constraint ck_tag check (mod(cast(tag as integer), 1000) <> %1);")
+                .arg(kRefusedBatch * kRows + 19));
 
     // Operator w stores tags (w+1)*100000 + batch*40 + row, on farm w%2 + 1.
     std::vector<std::unique_ptr<OperatorProcess>> ops;
@@ -113,11 +116,17 @@ void TestConcurrency::fourOperatorsStoreBatchesAtOnce()
         QCOMPARE(op->process().exitCode(), 0);
         const QStringList total = op->linesStartingWith(QStringLiteral("total saved "));
         QCOMPARE(total.size(), 1);
-        QVERIFY2(op->linesStartingWith(QStringLiteral("refused")).isEmpty() && op->linesStartingWith(QStringLiteral("error")).isEmpty(),
-                 qPrintable(op->lines().join('\n')));
+        // Told of the refused batch, and of nothing else.
+        QCOMPARE(op->linesStartingWith(QStringLiteral("refused")),
+                 QStringList{QStringLiteral("refused %1: Houve falhas ao gravar os registros.").arg(kRefusedBatch)});
+        QVERIFY2(op->linesStartingWith(QStringLiteral("error")).isEmpty(), qPrintable(op->lines().join('\n')));
         savedBatches += total.first().mid(12).toInt();
     }
-    QCOMPARE(savedBatches, kOperators * kBatches);
+    QCOMPARE(savedBatches, kOperators * (kBatches - 1));
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from animal where mod(cast(tag as integer), 100000) / %1 = %2;")
+                           .arg(kRows)
+                           .arg(kRefusedBatch)),
+             QStringLiteral("0"));
 
     const auto scalar = [&](const QString& sql) { return db.scalar(sql); };
     // No key twice, no tag twice, and as many animals as the batches said were stored.
@@ -265,8 +274,9 @@ void TestConcurrency::saveMeetsALockedRow()
     QCOMPARE(DmDados->Acesso->inTransaction(), nullptr);
 
     if (QTest::currentDataTag() == QLatin1String("farm: held, nothing changed"))
-        QEXPECT_FAIL("", "Firebird 3 reports an update conflict for a row another transaction updated and committed, "
-                         "even when it changed nothing; the write is counted as refused", Abort);
+        QEXPECT_FAIL("", "Firebird 3 answers an update conflict when the transaction the update waited for commits, "
+                         "even one that changed nothing; the provider counts the row as refused instead of running "
+                         "the update once more, which would then find the row as read", Abort);
     if (batch) {
         QCOMPARE(f.dialogs.notices, QStringList{stored ? kSaved : kFailed});
         QCOMPARE(f.scalar(QStringLiteral("select count(*) from animal;")), stored ? QStringLiteral("2") : QStringLiteral("0"));
