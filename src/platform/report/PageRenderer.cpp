@@ -266,7 +266,10 @@ void PageRenderer::paintTexts(QPainter& painter, const PageItem* items, size_t c
         QTextLine line = layout.createLine();
         line.setLineWidth(0x01000000);
         layout.endLayout();
-        if (line.textLength() != text.size()) {   // more than one line after all: Qt's way
+        const QList<QGlyphRun> runs = line.glyphRuns();
+        // More than one line after all, or a font that cannot be sized (no real font): Qt's way.
+        if (line.textLength() != text.size()
+            || std::any_of(runs.begin(), runs.end(), [&](const QGlyphRun& run) { return !f.onDevice(run.rawFont()).isValid(); })) {
             batch.draw(painter);
             paintTextScaled(painter, item, f);
             continue;
@@ -295,7 +298,7 @@ void PageRenderer::paintTexts(QPainter& painter, const PageItem* items, size_t c
             painter.save();
             painter.setClipRect(box, Qt::IntersectClip);
         }
-        for (const QGlyphRun& run : line.glyphRuns())
+        for (const QGlyphRun& run : runs)
             batch.add(f.onDevice(run.rawFont()), run, origin, k);
         if (cut) {
             batch.draw(painter);
