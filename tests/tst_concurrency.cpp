@@ -273,10 +273,6 @@ void TestConcurrency::saveMeetsALockedRow()
     QVERIFY2(f.dialogs.errors.isEmpty(), qPrintable(f.dialogs.errors.join('|')));
     QCOMPARE(DmDados->Acesso->inTransaction(), nullptr);
 
-    if (QTest::currentDataTag() == QLatin1String("farm: held, nothing changed"))
-        QEXPECT_FAIL("", "Firebird 3 answers an update conflict when the transaction the update waited for commits, "
-                         "even one that changed nothing; the provider counts the row as refused instead of running "
-                         "the update once more, which would then find the row as read", Abort);
     if (batch) {
         QCOMPARE(f.dialogs.notices, QStringList{stored ? kSaved : kFailed});
         QCOMPARE(f.scalar(QStringLiteral("select count(*) from animal;")), stored ? QStringLiteral("2") : QStringLiteral("0"));

@@ -3,6 +3,8 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 
+#include <firebird/Interface.h>
+
 namespace ds {
 
 namespace {
@@ -92,28 +94,37 @@ int DataSetProvider::applyUpdates(ClientDataSet& ds, int maxErrors)
     for (quint32 id : order) {
         const ClientDataSet::Change& c = ds.change(id);
         params.clear();
+        const QString* text = nullptr;
+        switch (c.op) {
+        case ClientDataSet::Change::Insert:
+            addValues(params, written, c.newValues);
+            text = &insertText;
+            break;
+        case ClientDataSet::Change::Modify:
+            addValues(params, written, c.newValues);
+            addValues(params, written, c.oldValues);
+            text = &updateText;
+            break;
+        case ClientDataSet::Change::Delete:
+            addValues(params, written, c.oldValues);
+            text = &deleteText;
+            break;
+        }
         bool ok = false;
-        try {
-            switch (c.op) {
-            case ClientDataSet::Change::Insert:
-                addValues(params, written, c.newValues);
-                ok = m_conn->execute(insertText, params, tx) == 1;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                ok = m_conn->execute(*text, params, tx) == 1;
                 break;
-            case ClientDataSet::Change::Modify:
-                addValues(params, written, c.newValues);
-                addValues(params, written, c.oldValues);
-                ok = m_conn->execute(updateText, params, tx) == 1;
-                break;
-            case ClientDataSet::Change::Delete:
-                addValues(params, written, c.oldValues);
-                ok = m_conn->execute(deleteText, params, tx) == 1;
-                break;
+            } catch (const db::DbError& e) {
+                // A refused row is counted, not raised; a lost link is not a refused row.
+                if (e.isConnectionLost())
+                    throw;
+                // A row that another transaction held is reported as an update conflict once
+                // that transaction ends, even when it changed nothing: asking again finds the
+                // row as read, or not.
+                if (e.code() != isc_deadlock)
+                    break;
             }
-        } catch (const db::DbError& e) {
-            // A refused row is counted, not raised; a lost link is not a refused row.
-            if (e.isConnectionLost())
-                throw;
-            ok = false;
         }
         if (ok) {
             written_ids.push_back(id);

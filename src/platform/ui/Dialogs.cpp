@@ -1,5 +1,6 @@
 #include "ui/Dialogs.h"
 #include "dataset/Abort.h"
+#include "db/DbError.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -49,7 +50,13 @@ void MessageBoxDialogs::error(const QString& text)
 
 QString errorText(const std::exception& e)
 {
-    return QString::fromUtf8(e.what());
+    const QString text = QString::fromUtf8(e.what());
+    const auto* dbError = dynamic_cast<const db::DbError*>(&e);
+    if (dbError && dbError->isConnectionLost())
+        return QStringLiteral("A conexão com o banco de dados foi perdida. Nada do que estava sendo gravado foi "
+                              "guardado. Feche o Quorvel e abra-o de novo quando o banco de dados estiver disponível.\n\n")
+            + text;
+    return text;
 }
 
 void guarded(const std::function<void()>& handler)
