@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <malloc.h>
 
+#include "Module.h"
 #include "data/UDados.h"
 #include "report/PageView.h"
 #include "report/PrintOutput.h"
@@ -20,12 +21,6 @@
 namespace bench {
 
 namespace {
-
-struct Module {
-    explicit Module(const db::ConnectParams& p) : dm(p, nullptr) { DmDados = &dm; }
-    ~Module() { DmDados = nullptr; }
-    TDmDados dm;
-};
 
 // Both passes: the page count, then every page's items.
 long long paginate(report::Report& r)

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QToolButton>
 
+#include "Module.h"
 #include "data/UDados.h"
 #include "ui/DBGrid.h"
 #include "views/ViewAnimal.h"
@@ -17,12 +18,6 @@
 namespace bench {
 
 namespace {
-
-struct Module {
-    explicit Module(const db::ConnectParams& p) : dm(p, nullptr) { DmDados = &dm; }
-    ~Module() { DmDados = nullptr; }
-    TDmDados dm;
-};
 
 // The same four columns straight from memory.
 class VectorModel : public QAbstractTableModel {

@@ -5,18 +5,12 @@
 #include <malloc.h>
 #include <memory>
 
+#include "Module.h"
 #include "data/UDados.h"
 
 namespace bench {
 
 namespace {
-
-// The data module over the benchmark database, as start-up makes it.
-struct Module {
-    explicit Module(const db::ConnectParams& p) : dm(p, nullptr) { DmDados = &dm; }
-    ~Module() { DmDados = nullptr; }
-    TDmDados dm;
-};
 
 const QString kAnimalSql = QStringLiteral("select a.*, f.nome\nfrom animal a left join fazenda f on f.id = a.fazenda\norder by a.id");
 const QString kFarmSql = QStringLiteral("select * from fazenda\norder by id");
