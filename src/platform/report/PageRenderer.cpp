@@ -113,7 +113,7 @@ Qt::Alignment visualAlignment(Qt::Alignment a, Qt::LayoutDirection direction)
 } // namespace
 
 struct PageRenderer::Face {
-    FontSpec spec;
+    FontSpec wanted;
     QFont font;          // at the layout size
     double scale = 0;    // device pixels per layout pixel
     QTextLayout layout;  // reused for every text in this font
@@ -144,19 +144,19 @@ QRectF PageRenderer::rectOf(const Box& box) const
     return {m_paper.left() + px(box.left), m_paper.top() + px(box.top), px(box.width), px(box.height)};
 }
 
-PageRenderer::Face& PageRenderer::face(const FontSpec& spec) const
+PageRenderer::Face& PageRenderer::face(const FontSpec& wanted) const
 {
     for (const auto& f : m_faces)
-        if (sameFont(f->spec, spec))
+        if (sameFont(f->wanted, wanted))
             return *f;
     auto f = std::make_unique<Face>();
-    f->spec = spec;
-    f->font = QFont(spec.family);
-    f->font.setBold(spec.bold);
-    f->font.setItalic(spec.italic);
+    f->wanted = wanted;
+    f->font = QFont(wanted.family);
+    f->font.setBold(wanted.bold);
+    f->font.setItalic(wanted.italic);
     f->font.setHintingPreference(QFont::PreferNoHinting);
     f->font.setPixelSize(kLayoutPixels);
-    f->scale = px(pointsToMicrons(spec.pointSize)) / kLayoutPixels;
+    f->scale = px(pointsToMicrons(wanted.pointSize)) / kLayoutPixels;
     f->layout.setFont(f->font);
     f->layout.setCacheEnabled(true);
     m_faces.push_back(std::move(f));

@@ -40,7 +40,7 @@ private:
 
     double px(double microns) const { return microns * m_scale; }
     // The layout font of a text font and its glyphs at this renderer's scale, made once.
-    Face& face(const FontSpec& spec) const;
+    Face& face(const FontSpec& wanted) const;
     // Texts in one font and colour, in drawing order.
     void paintTexts(QPainter& painter, const PageItem* items, size_t count) const;
     void paintTextScaled(QPainter& painter, const PageItem& item, const Face& f) const;
