@@ -2,15 +2,9 @@
 #include "data/UDados.h"
 #include "ui/Dialogs.h"
 #include "ui/OpenModal.h"
-#if __has_include("views/ViewFazenda.h") && __has_include("views/ViewAnimal.h")
+#include "reports/ViewRelatorios.h"
 #include "views/ViewAnimal.h"
 #include "views/ViewFazenda.h"
-#define QUORVEL_HAS_VIEWS 1
-#endif
-#if __has_include("reports/ViewRelatorios.h")
-#include "reports/ViewRelatorios.h"
-#define QUORVEL_HAS_REPORTS 1
-#endif
 
 #include <QMenuBar>
 #include <QWidget>
@@ -55,16 +49,12 @@ TFrmPrincipal::TFrmPrincipal(QWidget* parent)
 
 void TFrmPrincipal::Fazenda1Click(QObject*)
 {
-#ifdef QUORVEL_HAS_VIEWS
     ui::openModal(FrmFazenda);
-#endif
 }
 
 void TFrmPrincipal::Animal1Click(QObject*)
 {
-#ifdef QUORVEL_HAS_VIEWS
     ui::openModal(FrmAnimal);
-#endif
 }
 
 void TFrmPrincipal::Fazenda2Click(QObject*)
@@ -77,9 +67,8 @@ void TFrmPrincipal::Animais1Click(QObject*)
     CarregarRelatorio(TRelatorio::rAnimal);
 }
 
-void TFrmPrincipal::CarregarRelatorio([[maybe_unused]] TRelatorio ARelatorio)
+void TFrmPrincipal::CarregarRelatorio(TRelatorio ARelatorio)
 {
-#ifdef QUORVEL_HAS_REPORTS
     FrmRelatorios = new TFrmRelatorios();
     struct Cleanup {
         ~Cleanup()
@@ -101,5 +90,4 @@ void TFrmPrincipal::CarregarRelatorio([[maybe_unused]] TRelatorio ARelatorio)
         FrmRelatorios->ppRelAnimal->Print();
         break;
     }
-#endif
 }
