@@ -44,7 +44,7 @@ void ClientDataSet::checkActive() const
         throw DataSetError(QStringLiteral("%1: não é possível executar esta operação com o conjunto de dados fechado.").arg(m_name));
 }
 
-void ClientDataSet::checkEditing(const char*) const
+void ClientDataSet::checkEditing() const
 {
     if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
         throw DataSetError(QStringLiteral("%1: o conjunto de dados não está em modo de edição ou inserção.").arg(m_name));
@@ -89,7 +89,7 @@ QVariant ClientDataSet::currentValue(int field) const
 
 void ClientDataSet::assign(Field& f, const QVariant& v)
 {
-    checkEditing("assign");
+    checkEditing();
     const QVariant value = f.coerce(v);
     if (f.onValidate) {
         // The rule reads the field as the value being assigned, and may refuse it by throwing.
@@ -103,7 +103,7 @@ void ClientDataSet::assign(Field& f, const QVariant& v)
             throw;
         }
         f.m_validating = outer;
-        checkEditing("assign");
+        checkEditing();
     }
     m_buffer[size_t(f.index())] = value;
     m_modified = true;
@@ -244,7 +244,7 @@ void ClientDataSet::EmptyDataSet()
 
 void ClientDataSet::UpdateRecord()
 {
-    checkEditing("update");
+    checkEditing();
     emit updateRecordRequested();   // typed text is handed over even while controls are quiet
 }
 

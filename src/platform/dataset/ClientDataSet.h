@@ -124,7 +124,7 @@ signals:
 
 private:
     void checkActive() const;
-    void checkEditing(const char* op) const;
+    void checkEditing() const;
     void setState(DataSetState s);
     void setCurrent(int row);
     void resetRows();
@@ -141,7 +141,6 @@ private:
     bool m_eof = true;
     bool m_bof = true;
     bool m_modified = false;
-    bool m_inBrowseCheck = false;
     int m_controlsDisabled = 0;
     std::vector<QVariant> m_buffer;      // the row being edited or appended
     int m_savedCurrent = -1;             // current row before an append

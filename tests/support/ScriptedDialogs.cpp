@@ -1,1 +1,0 @@
-#include "ScriptedDialogs.h"
