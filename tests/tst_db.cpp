@@ -144,6 +144,42 @@ private slots:
         }
     }
 
+    // One scratch query reused the way the lookups use it: reopened with other values, switched
+    // to another text and back, closed. Each opening shows its own row and only its own columns.
+    void scratchQueryReopenedShowsOnlyItsLatestResult()
+    {
+        m_db->isql(QStringLiteral("insert into fazenda values (1, 'SÃO JOÃO'); insert into fazenda values (3, 'ÉDEN'); commit;"));
+        SqlQuery q(m_conn.get());
+        const auto lookup = [&](qint64 key) {
+            q.close();
+            q.clear();
+            q.add(QStringLiteral("select * from fazenda where id = ?"));
+            q.addParam(key);
+            q.open();
+        };
+        lookup(1);
+        QCOMPARE(q.fieldByName(QStringLiteral("nome")).asString(), QStringLiteral("SÃO JOÃO"));
+        lookup(99);
+        QVERIFY(q.isEmpty());
+        QVERIFY(q.fieldByName(QStringLiteral("nome")).isNull());
+        lookup(3);
+        QCOMPARE(q.fieldByName(QStringLiteral("Nome")).asString(), QStringLiteral("ÉDEN"));
+
+        q.clear();
+        q.add(QStringLiteral("select count(*) as \"Ção\""));
+        q.add(QStringLiteral("from fazenda"));
+        q.open();
+        QCOMPARE(q.fieldByName(QStringLiteral("çÃO")).asInteger(), 2);
+        QVERIFY_THROWS_EXCEPTION(DbError, q.fieldByName(QStringLiteral("nome")));
+        QVERIFY_THROWS_EXCEPTION(DbError, q.fieldByName(QStringLiteral("Cao")));
+
+        lookup(1);
+        QCOMPARE(q.fieldByName(QStringLiteral("ID")).asInteger(), 1);
+        QVERIFY_THROWS_EXCEPTION(DbError, q.fieldByName(QStringLiteral("Ção")));
+        q.close();
+        QVERIFY_THROWS_EXCEPTION(DbError, q.fieldByName(QStringLiteral("id")));
+    }
+
     void sixtyAccentedCharactersFitAndSixtyOneDoNot()
     {
         const QString sixty(60, QChar(0x00C3));

@@ -122,7 +122,7 @@ void TDmDados::DataModuleCreate(QObject*)
 
 void TDmDados::farmLookup(ds::Field& sender, ds::Field& fazenda, ds::Field& nome)
 {
-    if (sender.asString().isEmpty())
+    if (sender.isNull())   // cleared
         return;
     const qint64 key = sender.asInteger();
 

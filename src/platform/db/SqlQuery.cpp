@@ -7,14 +7,19 @@ namespace db {
 void SqlQuery::close()
 {
     m_open = false;
-    m_row.reset();
-    m_columns.clear();
+    m_hasRow = false;
+    m_result = nullptr;
 }
 
 void SqlQuery::open()
 {
     close();
-    Statement& st = m_conn->prepare(sql());
+    const QString text = m_lines.size() == 1 ? m_lines.front() : sql();
+    if (!m_statement || text != m_statementSql) {
+        m_statement = &m_conn->prepare(text);
+        m_statementSql = text;
+    }
+    Statement& st = *m_statement;
     st.bind(m_params);
     ++m_executions;
     if (!st.isSelect()) {
@@ -23,19 +28,18 @@ void SqlQuery::open()
         return;
     }
     Cursor cur = st.open(m_conn->readTransaction());
-    for (int c = 0; c < st.columnCount(); ++c)
-        m_columns << st.columnName(c);
+    m_result = &st;
     if (cur.fetch()) {
-        std::vector<Value> row(size_t(st.columnCount()));
+        m_row.assign(size_t(st.columnCount()), Value());
         for (int c = 0; c < st.columnCount(); ++c) {
             if (st.isNull(c))
                 continue;
             if (st.columnType(c) == ColumnType::Text)
-                row[c] = st.asString(c);
+                m_row[c] = st.asString(c);
             else
-                row[c] = st.asInt64(c);
+                m_row[c] = st.asInt64(c);
         }
-        m_row = std::move(row);
+        m_hasRow = true;
     }
     cur.close();
     m_open = true;
@@ -43,10 +47,10 @@ void SqlQuery::open()
 
 SqlQuery::FieldValue SqlQuery::fieldByName(const QString& name) const
 {
-    for (int c = 0; c < m_columns.size(); ++c)
-        if (m_columns[c].compare(name, Qt::CaseInsensitive) == 0)
-            return FieldValue(m_row ? &(*m_row)[c] : nullptr, name);
-    throw DbError(QStringLiteral("Campo '%1' não encontrado").arg(name).toStdString());
+    const int c = m_result ? m_result->columnIndex(name) : -1;
+    if (c < 0)
+        throw DbError(QStringLiteral("Campo '%1' não encontrado").arg(name).toStdString());
+    return FieldValue(m_hasRow ? &m_row[size_t(c)] : nullptr, name);
 }
 
 bool SqlQuery::FieldValue::isNull() const

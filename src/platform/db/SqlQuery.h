@@ -4,7 +4,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <optional>
 #include <vector>
 
 #include "db/Value.h"
@@ -12,6 +11,7 @@
 namespace db {
 
 class Connection;
+class Statement;
 
 class SqlQuery {
 public:
@@ -39,7 +39,7 @@ public:
     // Runs the statement and keeps its first row; the server cursor is freed at once.
     void open();
     bool isOpen() const { return m_open; }
-    bool isEmpty() const { return !m_row.has_value(); }
+    bool isEmpty() const { return !m_hasRow; }
     // The column of the first row; the name is matched without regard to case.
     FieldValue fieldByName(const QString& name) const;
 
@@ -50,8 +50,12 @@ private:
     Connection* m_conn;
     QStringList m_lines;
     std::vector<Value> m_params;
-    QStringList m_columns;
-    std::optional<std::vector<Value>> m_row;
+    // The statement of the last text opened: the same lookup repeated skips the cache search.
+    Statement* m_statement = nullptr;
+    QString m_statementSql;
+    const Statement* m_result = nullptr;   // whose columns the row has; none when closed
+    std::vector<Value> m_row;
+    bool m_hasRow = false;
     bool m_open = false;
     quint64 m_executions = 0;
 };

@@ -86,10 +86,31 @@ Statement::Statement(IAttachment* att, ITransaction* tra, const QString& sql)
     });
 }
 
+namespace {
+
+// Column names are nearly always ASCII: compare those without Unicode case folding.
+bool sameName(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x == y)
+            continue;
+        if (x >= 0x80 || y >= 0x80)
+            return a.compare(b, Qt::CaseInsensitive) == 0;
+        if ((x | 0x20) != (y | 0x20) || (x | 0x20) < 'a' || (x | 0x20) > 'z')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 int Statement::columnIndex(QStringView name) const
 {
     for (int i = 0; i < int(m_out.size()); ++i)
-        if (m_out[i].name.compare(name, Qt::CaseInsensitive) == 0)
+        if (sameName(m_out[i].name, name))
             return i;
     return -1;
 }
