@@ -34,6 +34,48 @@ inline double median(int runs, const std::function<void()>& f, const std::functi
     return v[v.size() / 2];
 }
 
+inline double medianOf(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+struct Timings {
+    double app = 0;
+    double base = 0;
+};
+
+// The application and its baseline in alternation, `runs` times each after one warm-up of
+// each, so that a slower stretch of a shared machine weighs on both alike; each function
+// returns the seconds it counts. Medians.
+inline Timings alternate(int runs, const std::function<double()>& app, const std::function<double()>& base)
+{
+    app();
+    base();
+    std::vector<double> a, b;
+    for (int i = 0; i < runs; ++i) {
+        if (i % 2 == 0) {
+            a.push_back(app());
+            b.push_back(base());
+        } else {
+            b.push_back(base());
+            a.push_back(app());
+        }
+    }
+    return {medianOf(a), medianOf(b)};
+}
+
+// The same for whole calls; `prepare` runs untimed before every application run.
+inline Timings compare(int runs, const std::function<void()>& app, const std::function<void()>& base,
+                       const std::function<void()>& prepare = {})
+{
+    return alternate(runs, [&] {
+        if (prepare)
+            prepare();
+        return seconds(app);
+    }, [&] { return seconds(base); });
+}
+
 // Resident memory of this process, in bytes.
 inline long long residentBytes()
 {

@@ -57,23 +57,22 @@ public:
 
 } // namespace
 
-double reportPaginate(Context& c, long long rows)
+Timings reportPaginate(Context& c, long long rows)
 {
     Module m(c.params);
     m.dm.cdsAnimal->Close();
     m.dm.cdsAnimal->Open();
     TFrmRelatorios holder;
-    const int runs = rows > 100000 ? 3 : c.opt.runs;
+    const int runs = rows > 100000 ? c.opt.runs : c.opt.shortRuns;
     const int fields = m.dm.cdsAnimal->fieldCount();
-    const double base = median(runs, [&] {
+    const Timings t = compare(runs, [&] { paginate(*holder.ppRelAnimal); }, [&] {
         long long chars = 0;
         for (int r = 0; r < m.dm.cdsAnimal->RecordCount(); ++r)
             for (int f = 0; f < fields; ++f)
                 chars += m.dm.cdsAnimal->textAt(r, f).size();
     });
-    const double app = median(runs, [&] { paginate(*holder.ppRelAnimal); });
-    report("report_paginate", rows, app, base);
-    return app;
+    report("report_paginate", rows, t.app, t.base);
+    return t;
 }
 
 void reportFirstPage(Context& c)
@@ -117,11 +116,9 @@ void reportPdf(Context& c)
     const QString appFile = dir.filePath(QStringLiteral("app.pdf"));
     const QString baseFile = dir.filePath(QStringLiteral("base.pdf"));
 
-    const double app = median(c.opt.runs, [&] { holder.ppRelFazenda->printToPdf(appFile); });
-
     // The same texts and rules drawn straight with QPdfWriter.
     ds::ClientDataSet* cds = m.dm.cdsFazenda;
-    const double base = median(c.opt.runs, [&] {
+    const auto bare = [&] {
         QPdfWriter pdf(baseFile);
         pdf.setPageSize(QPageSize(QPageSize::A4));
         pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
@@ -157,8 +154,9 @@ void reportPdf(Context& c)
             p.drawRect(QRectF(at(6.35, 281.65), at(203.65, 290.65)));
             p.drawText(at(91, 288), QStringLiteral("Página %1 de %2").arg(page + 1).arg(pages));
         }
-    });
-    report("report_pdf", farms, app, base);
+    };
+    const Timings t = compare(c.opt.runs, [&] { holder.ppRelFazenda->printToPdf(appFile); }, bare);
+    report("report_pdf", farms, t.app, t.base);
 }
 
 } // namespace bench

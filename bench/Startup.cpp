@@ -74,10 +74,9 @@ int startupChild(int argc, char** argv, const QString& mode)
 
 void startup(Context& c)
 {
-    const int runs = std::max(c.opt.runs, 7);
-    const double base = median(runs, [&] { timeChild(QStringLiteral("base"), c.params); });
-    const double app = median(runs, [&] { timeChild(QStringLiteral("app"), c.params); });
-    report("startup", 0, app, base);
+    const Timings t = compare(c.opt.shortRuns, [&] { timeChild(QStringLiteral("app"), c.params); },
+                              [&] { timeChild(QStringLiteral("base"), c.params); });
+    report("startup", 0, t.app, t.base);
 }
 
 } // namespace bench

@@ -64,13 +64,11 @@ void scroll(QTableView& view, int screens)
 
 } // namespace
 
-double batchSave(Context& c, long long rows)
+Timings batchSave(Context& c, long long rows)
 {
     Module m(c.params);
     Bare bare(c.params.database, c.params.user, c.params.password);
     const int n = c.opt.batch;
-    const int runs = 3;
-    const double base = median(runs, [&] { bare.batchInsert(n, c.opt.animalFarms); });
 
     TFrmAnimal* w = new TFrmAnimal();
     FrmAnimal = w;
@@ -87,35 +85,33 @@ double batchSave(Context& c, long long rows)
             refresh += double(refreshTimer.nsecsElapsed()) / 1e9;
         refreshTimer.invalidate();
     });
-    std::vector<double> times;
     std::vector<double> refreshes;
-    for (int run = 0; run < runs + 1; ++run) {
+    int batchNo = 0;
+    // Typing the batch is not timed; Salvar is, less the final refresh.
+    const auto save = [&] {
         w->btnIncluirClick(w->btnIncluir);
         for (int i = 0; i < n; ++i) {
             if (i > 0)
                 m.dm.cdsAnimalTemp->Append();
-            m.dm.cdsAnimalTempTAG->setAsString(QString::number(800000000 + run * n + i));
+            m.dm.cdsAnimalTempTAG->setAsString(QString::number(800000000 + batchNo * n + i));
             m.dm.cdsAnimalTempFAZENDA->setAsInteger(1 + i % c.opt.animalFarms);
         }
         m.dm.cdsAnimalTemp->Post();
+        ++batchNo;
         refresh = 0;
         const double total = seconds([&] { w->btnSalvarClick(w->btnSalvar); });
         if (m.dm.cdsAnimalTemp->RecordCount() != 0)
             throw std::runtime_error("batch save did not store the batch");
-        if (run > 0) {   // the first run warms the caches
-            times.push_back(total - refresh);
-            refreshes.push_back(refresh);
-        }
-    }
+        refreshes.push_back(refresh);
+        return total - refresh;
+    };
+    const Timings t = alternate(c.opt.runs, save, [&] { return seconds([&] { bare.batchInsert(n, c.opt.animalFarms); }); });
     FrmAnimal = nullptr;
     delete w;
-    std::sort(times.begin(), times.end());
-    std::sort(refreshes.begin(), refreshes.end());
-    const double app = times[times.size() / 2];
     char extra[96];
-    std::snprintf(extra, sizeof extra, " rows_per_second=%.0f refresh=%.3f batch=%d", n / app, refreshes[refreshes.size() / 2], n);
-    report("batch_save", rows, app, base, extra);
-    return app;
+    std::snprintf(extra, sizeof extra, " rows_per_second=%.0f refresh=%.3f batch=%d", n / t.app, medianOf(refreshes), n);
+    report("batch_save", rows, t.app, t.base, extra);
+    return t;
 }
 
 void gridScroll(Context& c)
@@ -146,11 +142,10 @@ void gridScroll(Context& c)
     bare.show();
     QApplication::processEvents();
 
-    const double base = median(c.opt.runs, [&] { scroll(bare, screens); });
-    const double app = median(c.opt.runs, [&] { scroll(*grid, screens); });
+    const Timings t = compare(c.opt.runs, [&] { scroll(*grid, screens); }, [&] { scroll(bare, screens); });
     FrmAnimal = nullptr;
     delete w;
-    report("grid_scroll", cds ? c.opt.rows : 0, app, base);
+    report("grid_scroll", cds ? c.opt.rows : 0, t.app, t.base);
 }
 
 } // namespace bench

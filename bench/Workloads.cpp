@@ -17,17 +17,16 @@ const QString kFarmSql = QStringLiteral("select * from fazenda\norder by id");
 
 } // namespace
 
-double loadAnimals(Context& c, long long rows)
+Timings loadAnimals(Context& c, long long rows)
 {
     Module m(c.params);
     Bare bare(c.params.database, c.params.user, c.params.password);
-    const int runs = rows > 100000 ? 3 : c.opt.runs;
+    const int runs = rows > 100000 ? c.opt.runs : c.opt.shortRuns;
 
-    const double base = median(runs, [&] { bare.selectAll(kAnimalSql); });
-    const double app = median(runs, [&] {
+    const Timings t = compare(runs, [&] {
         m.dm.cdsAnimal->Close();
         m.dm.cdsAnimal->Open();
-    });
+    }, [&] { bare.selectAll(kAnimalSql); });
 
     // Memory held by the open dataset: resident growth from closed to open.
     m.dm.cdsAnimal->Close();
@@ -38,20 +37,19 @@ double loadAnimals(Context& c, long long rows)
     char extra[96];
     std::snprintf(extra, sizeof extra, " rss_per_row=%lld store_per_row=%zu", (after - before) / std::max(1LL, rows),
                   m.dm.cdsAnimal->store().bytesUsed() / size_t(std::max(1LL, rows)));
-    report("load_animals", rows, app, base, extra);
-    return app;
+    report("load_animals", rows, t.app, t.base, extra);
+    return t;
 }
 
 void loadFarms(Context& c)
 {
     Module m(c.params);
     Bare bare(c.params.database, c.params.user, c.params.password);
-    const double base = median(c.opt.runs, [&] { bare.selectAll(kFarmSql); });
-    const double app = median(c.opt.runs, [&] {
+    const Timings t = compare(c.opt.shortRuns, [&] {
         m.dm.cdsFazenda->Close();
         m.dm.cdsFazenda->Open();
-    });
-    report("load_farms", c.opt.farms, app, base);
+    }, [&] { bare.selectAll(kFarmSql); });
+    report("load_farms", c.opt.farms, t.app, t.base);
 }
 
 void farmLookup(Context& c)
@@ -59,15 +57,15 @@ void farmLookup(Context& c)
     Module m(c.params);
     Bare bare(c.params.database, c.params.user, c.params.password);
     const int n = c.opt.lookups;
-    const double base = median(c.opt.runs, [&] { bare.farmLookups(n, c.opt.animalFarms); });
     ds::ClientDataSet* buffer = m.dm.cdsAnimalTemp;
     buffer->Append();
-    const double app = median(c.opt.runs, [&] {
+    // A tenth of a second each: more runs steady the medians.
+    const Timings t = compare(c.opt.shortRuns, [&] {
         for (int i = 0; i < n; ++i)
             m.dm.cdsAnimalTempFAZENDA->setAsInteger(1 + i % c.opt.animalFarms);
-    });
+    }, [&] { bare.farmLookups(n, c.opt.animalFarms); });
     buffer->Cancel();
-    report("farm_lookup", n, app, base);
+    report("farm_lookup", n, t.app, t.base);
 }
 
 } // namespace bench

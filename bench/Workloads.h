@@ -3,14 +3,15 @@
 #pragma once
 
 #include "Context.h"
+#include "Measure.h"
 
 namespace bench {
 
-double loadAnimals(Context& c, long long rows);
+Timings loadAnimals(Context& c, long long rows);
 void loadFarms(Context& c);
 void farmLookup(Context& c);
-double batchSave(Context& c, long long rows);
-double reportPaginate(Context& c, long long rows);
+Timings batchSave(Context& c, long long rows);
+Timings reportPaginate(Context& c, long long rows);
 void reportFirstPage(Context& c);
 void reportPdf(Context& c);
 void gridScroll(Context& c);

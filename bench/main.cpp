@@ -46,6 +46,7 @@ bench::Options parse(const QStringList& args)
         o.batch = 1000;
         o.lookups = 2000;
         o.runs = 3;
+        o.shortRuns = 5;
     }
     return o;
 }
@@ -76,8 +77,12 @@ int main(int argc, char** argv)
         bench::createDatabase(c.params);
         bench::seed(c.params, c.opt.farms, c.opt.animalFarms, int(c.opt.rows));
 
-        std::map<std::string, std::map<long long, double>> perRow;
-        auto keep = [&](const char* w, long long n, double app, long long units) { perRow[w][n] = app / double(units); };
+        // Seconds per row (per buffered row for batch_save) by database size, for the
+        // application and for its baseline.
+        std::map<std::string, std::map<long long, bench::Timings>> perRow;
+        auto keep = [&](const char* w, long long n, bench::Timings t, long long units) {
+            perRow[w][n] = {t.app / double(units), t.base / double(units)};
+        };
         if (c.wants("load_animals"))
             keep("load_animals", c.opt.rows, bench::loadAnimals(c, c.opt.rows), c.opt.rows);
         if (c.wants("load_farms"))
@@ -108,9 +113,10 @@ int main(int argc, char** argv)
             for (const auto& [w, sizes] : perRow) {
                 if (sizes.size() < 2)
                     continue;
-                const double small = sizes.begin()->second, large = sizes.rbegin()->second;
-                std::printf("scaling %s per_row_%lld=%.3gs per_row_%lld=%.3gs growth=%.3f\n", w.c_str(),
-                            sizes.begin()->first, small, sizes.rbegin()->first, large, large / small);
+                const bench::Timings small = sizes.begin()->second, large = sizes.rbegin()->second;
+                std::printf("scaling %s per_row_%lld=%.3gs per_row_%lld=%.3gs growth=%.3f base_growth=%.3f\n", w.c_str(),
+                            sizes.begin()->first, small.app, sizes.rbegin()->first, large.app, large.app / small.app,
+                            large.base / small.base);
             }
         }
     } catch (const std::exception& e) {
