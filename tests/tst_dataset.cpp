@@ -206,6 +206,28 @@ private slots:
         QCOMPARE(m_id->asInteger(), 3);
     }
 
+    void findRowMatchesTypedValues_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<int>("row");
+        QTest::newRow("number") << "ID" << QVariant(3) << 2;
+        QTest::newRow("number as text") << "ID" << QVariant(QStringLiteral("4")) << 3;
+        QTest::newRow("number absent") << "ID" << QVariant(0) << -1;
+        QTest::newRow("accented text") << "NOME" << QVariant(QStringLiteral("SÃO JOÃO")) << 4;
+        QTest::newRow("text differs in case") << "NOME" << QVariant(QStringLiteral("são joão")) << -1;
+        QTest::newRow("null never matches") << "NOME" << QVariant() << -1;
+    }
+    void findRowMatchesTypedValues()
+    {
+        QFETCH(QString, field);
+        QFETCH(QVariant, value);
+        QFETCH(int, row);
+        m_db->isql(QStringLiteral("insert into fazenda values (4, null); insert into fazenda values (5, 'SÃO JOÃO');"));
+        m_cds->Refresh();
+        QCOMPARE(m_cds->findRow(m_cds->findField(field)->index(), value), row);
+    }
+
     void disabledControlsHearOneResetAtTheEnd()
     {
         QSignalSpy aboutToReset(m_cds.get(), &ClientDataSet::aboutToReset);

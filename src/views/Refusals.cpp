@@ -8,11 +8,9 @@ void reload(ds::ClientDataSet& dataSet, const ds::Field& keyField, int key)
 {
     dataSet.Close();
     dataSet.Open();
-    for (int row = 0; row < dataSet.RecordCount(); ++row)
-        if (dataSet.valueAt(row, keyField.index()) == QVariant(key)) {
-            dataSet.setRecNo(row);
-            return;
-        }
+    const int row = dataSet.findRow(keyField.index(), QVariant(key));
+    if (row >= 0)
+        dataSet.setRecNo(row);
 }
 
 bool farmHasAnimals(int farmKey)

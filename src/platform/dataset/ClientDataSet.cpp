@@ -213,12 +213,7 @@ void ClientDataSet::Refresh()
         if (!m_controlsDisabled) emit stateChanged(m_state);
         throw;
     }
-    int row = -1;
-    if (key.isValid()) {
-        for (int r = 0; r < m_store.rowCount() && row < 0; ++r)
-            if (m_store.value(r, 0) == key)
-                row = r;
-    }
+    int row = m_fields.empty() ? -1 : findRow(0, key);
     if (row < 0 && m_store.rowCount() > 0)
         row = std::clamp(oldRow, 0, m_store.rowCount() - 1);
     if (row != m_current) {

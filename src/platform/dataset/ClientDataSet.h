@@ -89,6 +89,8 @@ public:
     int visibleRowCount() const { return m_store.rowCount() + (m_state == DataSetState::Insert ? 1 : 0); }
     QVariant valueAt(int row, int field) const;
     QString textAt(int row, int field) const;
+    // The first stored row whose field holds `value` (never a null), or -1.
+    int findRow(int field, const QVariant& value) const { return m_store.find(field, value); }
     bool isNullAt(int row, int field) const;
     const RowStore& store() const { return m_store; }
     const QString& name() const { return m_name; }

@@ -50,6 +50,30 @@ int RowStore::rowOf(quint32 id) const
     return (it != m_ids.end() && *it == id) ? int(it - m_ids.begin()) : -1;
 }
 
+int RowStore::find(int col, const QVariant& v) const
+{
+    if (!v.isValid() || v.isNull())
+        return -1;
+    const Column& c = m_cols[size_t(col)];
+    const int rows = rowCount();
+    if (c.isText) {
+        const QByteArray wanted = v.toString().toUtf8();
+        const std::string_view w(wanted.constData(), size_t(wanted.size()));
+        for (int r = 0; r < rows; ++r)
+            if (c.lengths[size_t(r)] != kNull && utf8(r, col) == w)
+                return r;
+        return -1;
+    }
+    bool ok = false;
+    const qlonglong wanted = v.toLongLong(&ok);
+    if (!ok)
+        return -1;
+    for (int r = 0; r < rows; ++r)
+        if (c.ints[size_t(r)] == wanted && !c.nulls[size_t(r)])
+            return r;
+    return -1;
+}
+
 int RowStore::appendRow(quint32 id)
 {
     m_ids.push_back(id);

@@ -23,6 +23,8 @@ public:
     int rowCount() const { return int(m_ids.size()); }
     quint32 rowId(int row) const { return m_ids[size_t(row)]; }
     int rowOf(quint32 id) const;   // -1 when the row is gone
+    // The first row whose column holds `v` (never a null), or -1.
+    int find(int col, const QVariant& v) const;
 
     int appendRow(quint32 id);     // a row of nulls at the end
     void removeRow(int row);
