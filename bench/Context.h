@@ -16,7 +16,7 @@ struct Options {
     int batch = 10000;
     int lookups = 10000;
     int runs = 5;
-    int shortRuns = 11;        // for workloads of a tenth of a second or less
+    int shortRuns = 11;        // for workloads of under half a second
     bool quick = false;
     bool server = false;
     bool scaling = true;

@@ -63,7 +63,7 @@ Timings reportPaginate(Context& c, long long rows)
     m.dm.cdsAnimal->Close();
     m.dm.cdsAnimal->Open();
     TFrmRelatorios holder;
-    const int runs = rows > 100000 ? c.opt.runs : c.opt.shortRuns;
+    const int runs = c.opt.shortRuns;   // a fifth of a second even at a million rows
     const int fields = m.dm.cdsAnimal->fieldCount();
     const Timings t = compare(runs, [&] { paginate(*holder.ppRelAnimal); }, [&] {
         long long chars = 0;
@@ -155,7 +155,7 @@ void reportPdf(Context& c)
             p.drawText(at(91, 288), QStringLiteral("Página %1 de %2").arg(page + 1).arg(pages));
         }
     };
-    const Timings t = compare(c.opt.runs, [&] { holder.ppRelFazenda->printToPdf(appFile); }, bare);
+    const Timings t = compare(c.opt.shortRuns, [&] { holder.ppRelFazenda->printToPdf(appFile); }, bare);
     report("report_pdf", farms, t.app, t.base);
 }
 

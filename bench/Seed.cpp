@@ -38,15 +38,4 @@ void seed(const db::ConnectParams& p, int farms, int animalFarms, int animals)
     tx2->commit();
 }
 
-void trimAnimals(const db::ConnectParams& p, int keep)
-{
-    auto c = db::Connection::attach(p);
-    auto tx = c->startTransaction();
-    c->execute(QStringLiteral("delete from animal where id > ?"), {qint64(keep)}, *tx);
-    tx->commit();
-    // Sweep the deleted versions now so they do not weigh on the next timings.
-    auto cur = c->select(QStringLiteral("select count(*) from animal"));
-    while (cur.fetch()) {}
-}
-
 } // namespace bench

@@ -12,7 +12,5 @@ void createDatabase(const db::ConnectParams& p);
 // Adds farms 1..farms and animals 1..animals (animal i on farm 1 + i % animalFarms), and
 // sets the generators past them.
 void seed(const db::ConnectParams& p, int farms, int animalFarms, int animals);
-// Removes every animal above `keep`.
-void trimAnimals(const db::ConnectParams& p, int keep);
 
 } // namespace bench

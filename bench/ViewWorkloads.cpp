@@ -142,7 +142,7 @@ void gridScroll(Context& c)
     bare.show();
     QApplication::processEvents();
 
-    const Timings t = compare(c.opt.runs, [&] { scroll(*grid, screens); }, [&] { scroll(bare, screens); });
+    const Timings t = compare(c.opt.shortRuns, [&] { scroll(*grid, screens); }, [&] { scroll(bare, screens); });
     FrmAnimal = nullptr;
     delete w;
     report("grid_scroll", cds ? c.opt.rows : 0, t.app, t.base);

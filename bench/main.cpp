@@ -3,6 +3,7 @@
 //
 //   quorvel-bench [--rows N] [--quick] [--server] [--no-scaling] [workload ...]
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <map>
@@ -68,14 +69,21 @@ int main(int argc, char** argv)
     QTemporaryDir dir(QStringLiteral("/tmp/quorvel-bench-XXXXXX"));
     c.params.user = qEnvironmentVariable("ISC_USER", QStringLiteral("sysdba"));
     c.params.password = qEnvironmentVariable("ISC_PASSWORD");
-    const QString file = dir.path() + QStringLiteral("/bench.fdb");
-    c.params.database = c.opt.server ? QStringLiteral("127.0.0.1/3051:") + file : file;
+    // A database of its own for each size, made and filled afresh.
+    QString file;
+    const auto useDatabase = [&](long long animals) {
+        if (!file.isEmpty())
+            QFile::remove(file);   // the larger one is done with
+        file = dir.path() + QStringLiteral("/bench-%1.fdb").arg(animals);
+        c.params.database = c.opt.server ? QStringLiteral("127.0.0.1/3051:") + file : file;
+        bench::createDatabase(c.params);
+        bench::seed(c.params, c.opt.farms, c.opt.animalFarms, int(animals));
+    };
 
     try {
         std::printf("# quorvel-bench rows=%lld farms=%d runs=%d %s\n", c.opt.rows, c.opt.farms, c.opt.runs,
                     c.opt.server ? "server" : "embedded");
-        bench::createDatabase(c.params);
-        bench::seed(c.params, c.opt.farms, c.opt.animalFarms, int(c.opt.rows));
+        useDatabase(c.opt.rows);
 
         // Seconds per row (per buffered row for batch_save) by database size, for the
         // application and for its baseline.
@@ -105,7 +113,7 @@ int main(int argc, char** argv)
         if (c.opt.scaling && c.opt.only.isEmpty() && !c.opt.quick && c.opt.rows > 100000) {
             std::printf("# scaling: the same workloads on 100,000 and 10,000 animals\n");
             for (long long n : {100000LL, 10000LL}) {
-                bench::trimAnimals(c.params, int(n));
+                useDatabase(n);
                 keep("load_animals", n, bench::loadAnimals(c, n), n);
                 keep("report_paginate", n, bench::reportPaginate(c, n), n);
                 keep("batch_save", n, bench::batchSave(c, n), c.opt.batch);
@@ -114,9 +122,13 @@ int main(int argc, char** argv)
                 if (sizes.size() < 2)
                     continue;
                 const bench::Timings small = sizes.begin()->second, large = sizes.rbegin()->second;
-                std::printf("scaling %s per_row_%lld=%.3gs per_row_%lld=%.3gs growth=%.3f base_growth=%.3f\n", w.c_str(),
-                            sizes.begin()->first, small.app, sizes.rbegin()->first, large.app, large.app / small.app,
-                            large.base / small.base);
+                // How the baseline grows shows what the library itself does with a larger
+                // database; the application's own share is what it adds to the baseline.
+                std::printf("scaling %s per_row_%lld=%.3gs per_row_%lld=%.3gs growth=%.3f base_growth=%.3f"
+                            " own_per_row_%lld=%.3gs own_per_row_%lld=%.3gs\n",
+                            w.c_str(), sizes.begin()->first, small.app, sizes.rbegin()->first, large.app,
+                            large.app / small.app, large.base / small.base, sizes.begin()->first, small.app - small.base,
+                            sizes.rbegin()->first, large.app - large.base);
             }
         }
     } catch (const std::exception& e) {
