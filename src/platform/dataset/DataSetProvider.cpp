@@ -84,9 +84,9 @@ int DataSetProvider::applyUpdates(ClientDataSet& ds, int maxErrors)
         own = m_conn->startTransaction();
     db::Transaction& tx = open ? *open : *own;
 
-    const QString insertText = insertSql(m_updateTable, written);
-    const QString updateText = updateSql(m_updateTable, written);
-    const QString deleteText = deleteSql(m_updateTable, written);
+    const QString texts[] = {insertSql(m_updateTable, written), updateSql(m_updateTable, written),
+                             deleteSql(m_updateTable, written)};
+    db::Statement* statements[] = {nullptr, nullptr, nullptr};   // prepared when first needed
     int errors = 0;
     std::vector<quint32> written_ids;
     const std::vector<quint32> order = ds.changeOrder();
@@ -94,26 +94,33 @@ int DataSetProvider::applyUpdates(ClientDataSet& ds, int maxErrors)
     for (quint32 id : order) {
         const ClientDataSet::Change& c = ds.change(id);
         params.clear();
-        const QString* text = nullptr;
         switch (c.op) {
         case ClientDataSet::Change::Insert:
             addValues(params, written, c.newValues);
-            text = &insertText;
             break;
         case ClientDataSet::Change::Modify:
             addValues(params, written, c.newValues);
             addValues(params, written, c.oldValues);
-            text = &updateText;
             break;
         case ClientDataSet::Change::Delete:
             addValues(params, written, c.oldValues);
-            text = &deleteText;
             break;
         }
         bool ok = false;
         for (int attempt = 0; attempt < 2; ++attempt) {
             try {
-                ok = m_conn->execute(*text, params, tx) == 1;
+                db::Statement*& st = statements[c.op];
+                if (!st)
+                    st = &m_conn->prepare(texts[c.op]);
+                st->bind(params);
+                // An insert either stores its row or fails; updates and deletes must touch
+                // exactly the row that was read.
+                if (c.op == ClientDataSet::Change::Insert) {
+                    st->executeUncounted(tx);
+                    ok = true;
+                } else {
+                    ok = st->execute(tx) == 1;
+                }
                 break;
             } catch (const db::DbError& e) {
                 // A refused row is counted, not raised; a lost link is not a refused row.

@@ -171,6 +171,14 @@ unsigned long long Statement::execute(Transaction& tx)
     });
 }
 
+void Statement::executeUncounted(Transaction& tx)
+{
+    fb::guard([&](fb::Status& st) {
+        m_stmt->execute(&st, tx.raw(), m_inMeta.get(), m_inBuf.data(), m_outMeta.get(),
+                        m_outBuf.empty() ? nullptr : m_outBuf.data());
+    });
+}
+
 qint64 Statement::asInt64(int c) const
 {
     const Column& col = m_out[c];

@@ -30,6 +30,9 @@ public:
     Cursor open(Transaction& tx);
     // Runs a statement that returns no rows; answers the number of rows it touched.
     unsigned long long execute(Transaction& tx);
+    // The same without asking the engine how many rows were touched (an INSERT ... VALUES
+    // that succeeds stores exactly one).
+    void executeUncounted(Transaction& tx);
 
     int columnCount() const { return int(m_out.size()); }
     const QString& columnName(int c) const { return m_out[c].name; }
