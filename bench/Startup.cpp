@@ -11,6 +11,8 @@
 
 #include "app/Startup.h"
 #include "app/ViewPrincipal.h"
+#include "data/Settings.h"
+#include "db/BackgroundAttach.h"
 
 namespace bench {
 
@@ -53,9 +55,12 @@ double timeChild(const QString& mode, const db::ConnectParams& p)
 int startupChild(int argc, char** argv, const QString& mode)
 {
     if (mode == QLatin1String("app")) {
+        // Quorvel's main, up to the message loop.
+        nameApplication();
+        db::BackgroundAttach acesso(quorvelConnectParams());
         QuorvelApplication app(argc, argv);
         prepareApplication(app);
-        if (!createMainObjects())
+        if (!createMainObjects(&acesso))
             return 1;
         QuitOnPaint quit(FrmPrincipal);
         FrmPrincipal->installEventFilter(&quit);

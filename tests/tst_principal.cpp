@@ -9,7 +9,9 @@
 #include "TestDb.h"
 #include "app/Startup.h"
 #include "app/ViewPrincipal.h"
+#include "data/Settings.h"
 #include "data/UDados.h"
+#include "db/BackgroundAttach.h"
 #include "ui/OpenModal.h"
 
 namespace {
@@ -79,22 +81,33 @@ private slots:
         const QByteArray realPassword = qgetenv("ISC_PASSWORD");
         if (!password.isEmpty())
             qputenv("ISC_PASSWORD", password.toUtf8());
-        ScriptedDialogs dialogs;
         qputenv("QUORVEL_DATABASE", database.toUtf8());
-        const int rc = runQuorvel(*qApp);
-        qunsetenv("QUORVEL_DATABASE");
-        qputenv("ISC_PASSWORD", realPassword);
-        QCOMPARE(rc, 1);
-        QCOMPARE(dialogs.errors.size(), 1);
-        QVERIFY(!dialogs.errors.first().isEmpty());
-        if (!password.isEmpty())
-            QVERIFY(!dialogs.errors.first().contains(password));
-        if (!realPassword.isEmpty())
-            QVERIFY(!dialogs.errors.first().contains(QString::fromUtf8(realPassword)));
-        QVERIFY(FrmPrincipal == nullptr);
-        QVERIFY(DmDados == nullptr);
-        for (QWidget* w : QApplication::topLevelWidgets())
-            QVERIFY(!w->isVisible());
+        const auto restore = qScopeGuard([&] {
+            qunsetenv("QUORVEL_DATABASE");
+            qputenv("ISC_PASSWORD", realPassword);
+        });
+        // As the data module connects itself, and as main has it: attaching from start-up on.
+        for (const bool background : {false, true}) {
+            ScriptedDialogs dialogs;
+            int rc = 0;
+            if (background) {
+                db::BackgroundAttach acesso(quorvelConnectParams());
+                rc = runQuorvel(*qApp, &acesso);
+            } else {
+                rc = runQuorvel(*qApp);
+            }
+            QCOMPARE(rc, 1);
+            QCOMPARE(dialogs.errors.size(), 1);
+            QVERIFY(!dialogs.errors.first().isEmpty());
+            if (!password.isEmpty())
+                QVERIFY(!dialogs.errors.first().contains(password));
+            if (!realPassword.isEmpty())
+                QVERIFY(!dialogs.errors.first().contains(QString::fromUtf8(realPassword)));
+            QVERIFY(FrmPrincipal == nullptr);
+            QVERIFY(DmDados == nullptr);
+            for (QWidget* w : QApplication::topLevelWidgets())
+                QVERIFY(!w->isVisible());
+        }
     }
 
     void mainWindowAndMenuTree()
@@ -102,7 +115,10 @@ private slots:
         TestDb db;
         ScriptedDialogs dialogs;
         qputenv("QUORVEL_DATABASE", db.path().toUtf8());
-        QVERIFY(createMainObjects());
+        {
+            db::BackgroundAttach acesso(quorvelConnectParams());
+            QVERIFY(createMainObjects(&acesso));
+        }
         qunsetenv("QUORVEL_DATABASE");
         QVERIFY(FrmPrincipal);
         QVERIFY(DmDados);

@@ -28,13 +28,18 @@ bool QuorvelApplication::notify(QObject* receiver, QEvent* event)
     }
 }
 
+void nameApplication()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Quorvel"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0.0"));
+}
+
 void prepareApplication(QApplication& app)
 {
     // The resources live in a static library, so they are registered by hand.
     Q_INIT_RESOURCE(quorvel);
-    QApplication::setApplicationName(QStringLiteral("Quorvel"));
+    nameApplication();
     QApplication::setApplicationDisplayName(QStringLiteral("Quorvel"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0.0.0"));
     QApplication::setDesktopFileName(QStringLiteral("quorvel"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quorvel.svg")));
 
@@ -49,11 +54,11 @@ void prepareApplication(QApplication& app)
         QApplication::installTranslator(qtBase);
 }
 
-bool createMainObjects()
+bool createMainObjects(db::BackgroundAttach* acesso)
 {
     try {
         FrmPrincipal = new TFrmPrincipal();
-        DmDados = new TDmDados(qApp);
+        DmDados = acesso ? new TDmDados(*acesso, qApp) : new TDmDados(qApp);
         return true;
     } catch (const std::exception& e) {
         delete FrmPrincipal;
@@ -63,9 +68,9 @@ bool createMainObjects()
     }
 }
 
-int runQuorvel(QApplication& app)
+int runQuorvel(QApplication& app, db::BackgroundAttach* acesso)
 {
-    if (!createMainObjects())
+    if (!createMainObjects(acesso))
         return 1;
     if (QScreen* screen = QGuiApplication::primaryScreen())
         FrmPrincipal->move(screen->availableGeometry().center() - FrmPrincipal->rect().center());

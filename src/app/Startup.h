@@ -5,6 +5,10 @@
 
 #include <QApplication>
 
+namespace db {
+class BackgroundAttach;
+}
+
 // The application object: also the last guard that keeps an exception from crossing the
 // event loop (it reaches the default error dialog; Abort stays silent).
 class QuorvelApplication : public QApplication {
@@ -13,12 +17,16 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
-// Loads the bundled fonts and Qt's Brazilian Portuguese translations.
+// The application's names; they may be set before the application object exists, and the
+// default database's folder follows from them.
+void nameApplication();
+
+// Names the application, loads the bundled fonts and Qt's Brazilian Portuguese translations.
 void prepareApplication(QApplication& app);
 
-// Builds the main window and the data module; answers false (after the error box) when
-// start-up failed.
-bool createMainObjects();
+// Builds the main window and the data module (with the connection `acesso` attached in the
+// background, when given); answers false (after the error box) when start-up failed.
+bool createMainObjects(db::BackgroundAttach* acesso = nullptr);
 
 // Runs start-up and the message loop; answers the exit code.
-int runQuorvel(QApplication& app);
+int runQuorvel(QApplication& app, db::BackgroundAttach* acesso = nullptr);

@@ -1,5 +1,6 @@
 #include "data/UDados.h"
 #include "data/Settings.h"
+#include "db/BackgroundAttach.h"
 #include "dataset/Abort.h"
 #include "ui/Dialogs.h"
 
@@ -10,14 +11,21 @@ using ds::FieldType;
 TDmDados::TDmDados(QObject* owner)
     : QObject(owner)
 {
-    load(quorvelConnectParams());
+    load(db::Connection::attach(quorvelConnectParams()));
     DataModuleCreate(this);
 }
 
 TDmDados::TDmDados(const db::ConnectParams& params, QObject* owner)
     : QObject(owner)
 {
-    load(params);
+    load(db::Connection::attach(params));
+    DataModuleCreate(this);
+}
+
+TDmDados::TDmDados(db::BackgroundAttach& acesso, QObject* owner)
+    : QObject(owner)
+{
+    load(acesso.take());
     DataModuleCreate(this);
 }
 
@@ -34,12 +42,12 @@ TDmDados::~TDmDados()
         DmDados = nullptr;
 }
 
-void TDmDados::load(const db::ConnectParams& params)
+void TDmDados::load(std::unique_ptr<db::Connection> acesso)
 {
     setObjectName(QStringLiteral("DmDados"));
 
-    // 1 Acesso: connects while the module is loaded.
-    m_acesso = db::Connection::attach(params);
+    // 1 Acesso: connected as the module is loaded.
+    m_acesso = std::move(acesso);
     Acesso = m_acesso.get();
 
     // 2-5 the farm chain

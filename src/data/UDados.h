@@ -12,6 +12,10 @@
 #include "db/Connection.h"
 #include "db/SqlQuery.h"
 
+namespace db {
+class BackgroundAttach;
+}
+
 // A persistent field of a source query: what the provider knows of the column.
 struct TQueryField {
     QString fieldName;
@@ -28,6 +32,8 @@ public:
     // leaves as an exception and no data module.
     explicit TDmDados(QObject* owner = nullptr);
     TDmDados(const db::ConnectParams& params, QObject* owner);
+    // With the connection attached in the background since start-up.
+    TDmDados(db::BackgroundAttach& acesso, QObject* owner);
     ~TDmDados() override;
 
     db::Connection* Acesso = nullptr;
@@ -63,7 +69,7 @@ public:
     void cdsAnimalTempBeforeInsert(ds::ClientDataSet& DataSet);
 
 private:
-    void load(const db::ConnectParams& params);
+    void load(std::unique_ptr<db::Connection> acesso);
     void farmLookup(ds::Field& sender, ds::Field& fazenda, ds::Field& nome);
 
     // Owners of the components above, in the order they are made.

@@ -1,0 +1,25 @@
+#include "db/BackgroundAttach.h"
+
+namespace db {
+
+BackgroundAttach::BackgroundAttach(const ConnectParams& params)
+    : m_result(std::async(std::launch::async, [params] { return Connection::attach(params); }))
+{
+}
+
+BackgroundAttach::~BackgroundAttach()
+{
+    if (!m_result.valid())
+        return;
+    try {
+        m_result.get();   // an attachment nobody took is closed here, not on the worker
+    } catch (...) {
+    }
+}
+
+std::unique_ptr<Connection> BackgroundAttach::take()
+{
+    return m_result.get();
+}
+
+} // namespace db
