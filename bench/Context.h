@@ -15,8 +15,8 @@ struct Options {
     int animalFarms = 1000;    // farms the animals are spread over
     int batch = 10000;
     int lookups = 10000;
-    int runs = 5;
-    int shortRuns = 11;        // for workloads of under half a second
+    int runs = 7;
+    int shortRuns = 15;        // for workloads of under half a second
     bool quick = false;
     bool server = false;
     bool scaling = true;
