@@ -84,6 +84,7 @@ int DataSetProvider::applyUpdates(ClientDataSet& ds, int maxErrors)
         own = m_conn->startTransaction();
     db::Transaction& tx = open ? *open : *own;
 
+    // By Change::Op: insert, modify, delete.
     const QString texts[] = {insertSql(m_updateTable, written), updateSql(m_updateTable, written),
                              deleteSql(m_updateTable, written)};
     db::Statement* statements[] = {nullptr, nullptr, nullptr};   // prepared when first needed
