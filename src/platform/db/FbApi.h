@@ -3,6 +3,7 @@
 #pragma once
 
 #include <firebird/Interface.h>
+#include <thread>
 #include <utility>
 
 #include "db/DbError.h"
@@ -21,13 +22,32 @@ public:
     Status& operator=(const Status&) = delete;
 };
 
-// Runs a call on the Firebird API and converts its failures to DbError. One status object
-// per thread serves every call: making one costs more than many a call it reports on.
+// One status object per thread serves every call: making one costs more than many a call
+// it reports on. A worker thread's goes when the thread ends; the main thread's never does,
+// since at exit the client library may already be gone.
+class ThreadStatus {
+public:
+    ThreadStatus() : m_st(new Status) {}
+    ~ThreadStatus()
+    {
+        if (std::this_thread::get_id() != s_mainThread)
+            delete m_st;
+    }
+    ThreadStatus(const ThreadStatus&) = delete;
+    ThreadStatus& operator=(const ThreadStatus&) = delete;
+    Status& get() { return *m_st; }
+
+private:
+    Status* m_st;
+    static inline const std::thread::id s_mainThread = std::this_thread::get_id();
+};
+
+// Runs a call on the Firebird API and converts its failures to DbError.
 template <class F>
 auto guard(F&& f) -> decltype(f(std::declval<Status&>()))
 {
-    // Never disposed: at exit the client library may already be gone.
-    static thread_local Status& st = *new Status;
+    static thread_local ThreadStatus perThread;
+    Status& st = perThread.get();
     st.init();
     try {
         return f(st);
