@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "AnimalNotices.h"
 #include "DmFixture.h"
 #include "ui/DBEdit.h"
 #include "ui/DBNumberEdit.h"
@@ -17,14 +18,8 @@
 
 namespace {
 
-const QString kBatchNotice = QStringLiteral(
-    "Este processo poderá incluir um (1) ou mais de um registro no grid, ao clicar em \"Salvar\" todos os "
-    "registro incluidos serão salvos no banco!");
-const QString kIncomplete = QStringLiteral("Informar os campos \"TAG\" e \"Fazenda\" em todos os registros ante de continuar !");
-const QString kFailed = QStringLiteral("Houve falhas ao gravar os registros.");
-const QString kSaved = QStringLiteral("Todos os registros foram gravados com sucesso !");
-const QString kSingleIncomplete = QStringLiteral("Informar os campos \"TAG\" e \"Fazenda\" ante de continuar !");
-const QString kNoFarm = QStringLiteral("Fazenda inexistente verifique novamente!");
+using namespace notices;
+
 const QString kNone = QStringLiteral("Não existem registros para excluir. Verifique !");
 
 // Scripted dialogs that can look at the window when a notice is shown.

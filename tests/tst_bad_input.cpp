@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+#include "AnimalNotices.h"
 #include "DmFixture.h"
 #include "ui/DBEdit.h"
 #include "ui/DBNumberEdit.h"
@@ -14,13 +15,7 @@
 
 namespace {
 
-const QString kBatchNotice = QStringLiteral(
-    "Este processo poderá incluir um (1) ou mais de um registro no grid, ao clicar em \"Salvar\" todos os "
-    "registro incluidos serão salvos no banco!");
-const QString kIncomplete = QStringLiteral("Informar os campos \"TAG\" e \"Fazenda\" em todos os registros ante de continuar !");
-const QString kSaved = QStringLiteral("Todos os registros foram gravados com sucesso !");
-const QString kSingleIncomplete = QStringLiteral("Informar os campos \"TAG\" e \"Fazenda\" ante de continuar !");
-const QString kNoFarm = QStringLiteral("Fazenda inexistente verifique novamente!");
+using namespace notices;
 
 const QString kOx = QStringLiteral("\U0001F402");        // 🐂, four bytes in UTF-8
 const QString kCow = QStringLiteral("\U0001F404");       // 🐄

@@ -4,6 +4,7 @@
 #include <QtTest>
 #include <QToolButton>
 
+#include "AnimalNotices.h"
 #include "DmFixture.h"
 #include "OperatorProcess.h"
 #include "ui/DBEdit.h"
@@ -12,8 +13,7 @@
 
 namespace {
 
-const QString kSaved = QStringLiteral("Todos os registros foram gravados com sucesso !");
-const QString kFailed = QStringLiteral("Houve falhas ao gravar os registros.");
+using namespace notices;
 
 void typeText(QWidget* w, const QString& text)
 {

@@ -8,13 +8,14 @@
 #include <cstdio>
 #include <thread>
 
+#include "AnimalNotices.h"
 #include "DmFixture.h"
 #include "OperatorProcess.h"
 #include "views/ViewAnimal.h"
 
 namespace {
 
-const QString kSaved = QStringLiteral("Todos os registros foram gravados com sucesso !");
+using namespace notices;
 
 // A Firebird server of this test's own on another port, so the others' server stays up.
 class PrivateServer {

@@ -17,6 +17,7 @@
 #include <iostream>
 #include <string>
 
+#include "AnimalNotices.h"
 #include "ScriptedDialogs.h"
 #include "data/UDados.h"
 #include "ui/DBEdit.h"
@@ -25,7 +26,7 @@
 
 namespace {
 
-const QString kSaved = QStringLiteral("Todos os registros foram gravados com sucesso !");
+using namespace notices;
 
 void say(const QString& line)
 {
