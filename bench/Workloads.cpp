@@ -10,23 +10,17 @@
 
 namespace bench {
 
-namespace {
-
-const QString kAnimalSql = QStringLiteral("select a.*, f.nome\nfrom animal a left join fazenda f on f.id = a.fazenda\norder by a.id");
-const QString kFarmSql = QStringLiteral("select * from fazenda\norder by id");
-
-} // namespace
-
 Timings loadAnimals(Context& c, long long rows)
 {
     Module m(c.params);
     Bare bare(c.params.database, c.params.user, c.params.password);
     const int runs = rows > 100000 ? c.opt.runs : c.opt.shortRuns;
+    const QString sql = m.dm.sqlAnimal->sql();   // the statement the provider runs
 
     const Timings t = compare(runs, [&] {
         m.dm.cdsAnimal->Close();
         m.dm.cdsAnimal->Open();
-    }, [&] { bare.selectAll(kAnimalSql); });
+    }, [&] { bare.selectAll(sql); });
 
     // Memory held by the open dataset: resident growth from closed to open.
     m.dm.cdsAnimal->Close();
@@ -45,10 +39,11 @@ void loadFarms(Context& c)
 {
     Module m(c.params);
     Bare bare(c.params.database, c.params.user, c.params.password);
+    const QString sql = m.dm.sqlFazenda->sql();
     const Timings t = compare(c.opt.shortRuns, [&] {
         m.dm.cdsFazenda->Close();
         m.dm.cdsFazenda->Open();
-    }, [&] { bare.selectAll(kFarmSql); });
+    }, [&] { bare.selectAll(sql); });
     report("load_farms", c.opt.farms, t.app, t.base);
 }
 

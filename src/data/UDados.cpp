@@ -4,9 +4,28 @@
 #include "dataset/Abort.h"
 #include "ui/Dialogs.h"
 
+#include <tuple>
+
 TDmDados* DmDados = nullptr;
 
 using ds::FieldType;
+
+namespace {
+
+// ID, TAG, FAZENDA and NOME of an animal row, alike in the stored list and the batch buffer.
+std::tuple<ds::Field*, ds::Field*, ds::Field*, ds::Field*> addAnimalFields(ds::ClientDataSet& cds)
+{
+    ds::Field* id = cds.addField(QStringLiteral("ID"), FieldType::Integer);
+    id->setDisplayLabel(QStringLiteral("Id"));
+    ds::Field* tag = cds.addField(QStringLiteral("TAG"), FieldType::String, 15);
+    ds::Field* fazenda = cds.addField(QStringLiteral("FAZENDA"), FieldType::Integer);
+    fazenda->setDisplayLabel(QStringLiteral("Fazenda"));
+    ds::Field* nome = cds.addField(QStringLiteral("NOME"), FieldType::String, 60);
+    nome->setDisplayLabel(QStringLiteral("Nome"));
+    return {id, tag, fazenda, nome};
+}
+
+} // namespace
 
 TDmDados::TDmDados(QObject* owner)
     : QObject(owner)
@@ -55,8 +74,8 @@ void TDmDados::load(std::unique_ptr<db::Connection> acesso)
     sqlFazenda = m_sqlFazenda.get();
     sqlFazenda->add(QStringLiteral("select * from fazenda"));
     sqlFazenda->add(QStringLiteral("order by id"));
-    m_dspFazenda = std::make_unique<ds::DataSetProvider>(Acesso, QStringLiteral("dspFazenda"),
-        QStringList{QStringLiteral("select * from fazenda"), QStringLiteral("order by id")}, QStringLiteral("fazenda"));
+    m_dspFazenda = std::make_unique<ds::DataSetProvider>(Acesso, QStringLiteral("dspFazenda"), sqlFazenda->lines(),
+                                                         QStringLiteral("fazenda"));
     dspFazenda = m_dspFazenda.get();
     cdsFazenda = new ds::ClientDataSet(QStringLiteral("cdsFazenda"), this);
     cdsFazenda->setProvider(dspFazenda);
@@ -70,32 +89,17 @@ void TDmDados::load(std::unique_ptr<db::Connection> acesso)
     // 6-9 the animal chain
     m_sqlAnimal = std::make_unique<db::SqlQuery>(Acesso);
     sqlAnimal = m_sqlAnimal.get();
-    const QStringList animalSql{QStringLiteral("select a.*, f.nome"),
-                                QStringLiteral("from animal a left join fazenda f on f.id = a.fazenda"),
-                                QStringLiteral("order by a.id")};
-    for (const QString& line : animalSql)
-        sqlAnimal->add(line);
-    m_sqlAnimalFields[0] = {QStringLiteral("ID"), FieldType::Integer, 0, true, true};
-    m_sqlAnimalFields[1] = {QStringLiteral("TAG"), FieldType::String, 15, false, true};
-    m_sqlAnimalFields[2] = {QStringLiteral("FAZENDA"), FieldType::Integer, 0, false, true};
-    m_sqlAnimalFields[3] = {QStringLiteral("NOME"), FieldType::String, 60, false, false};
-    sqlAnimalID = &m_sqlAnimalFields[0];
-    sqlAnimalTAG = &m_sqlAnimalFields[1];
-    sqlAnimalFAZENDA = &m_sqlAnimalFields[2];
-    sqlAnimalNOME = &m_sqlAnimalFields[3];
-    m_dspAnimal = std::make_unique<ds::DataSetProvider>(Acesso, QStringLiteral("dspAnimal"), animalSql, QStringLiteral("animal"));
+    sqlAnimal->add(QStringLiteral("select a.*, f.nome"));
+    sqlAnimal->add(QStringLiteral("from animal a left join fazenda f on f.id = a.fazenda"));
+    sqlAnimal->add(QStringLiteral("order by a.id"));
+    m_dspAnimal = std::make_unique<ds::DataSetProvider>(Acesso, QStringLiteral("dspAnimal"), sqlAnimal->lines(),
+                                                        QStringLiteral("animal"));
     dspAnimal = m_dspAnimal.get();
     cdsAnimal = new ds::ClientDataSet(QStringLiteral("cdsAnimal"), this);
     cdsAnimal->setProvider(dspAnimal);
-    cdsAnimalID = cdsAnimal->addField(QStringLiteral("ID"), FieldType::Integer);
-    cdsAnimalID->setDisplayLabel(QStringLiteral("Id"));
+    std::tie(cdsAnimalID, cdsAnimalTAG, cdsAnimalFAZENDA, cdsAnimalNOME) = addAnimalFields(*cdsAnimal);
     cdsAnimalID->setRequired(true);
-    cdsAnimalTAG = cdsAnimal->addField(QStringLiteral("TAG"), FieldType::String, 15);
-    cdsAnimalFAZENDA = cdsAnimal->addField(QStringLiteral("FAZENDA"), FieldType::Integer);
-    cdsAnimalFAZENDA->setDisplayLabel(QStringLiteral("Fazenda"));
     cdsAnimalFAZENDA->onValidate = [this](ds::Field& f) { cdsAnimalFAZENDAValidate(f); };
-    cdsAnimalNOME = cdsAnimal->addField(QStringLiteral("NOME"), FieldType::String, 60);
-    cdsAnimalNOME->setDisplayLabel(QStringLiteral("Nome"));
     cdsAnimalNOME->setInUpdate(false);   // the farm's name from the join, never written
     dsAnimal = new ds::DataSource(cdsAnimal, QStringLiteral("dsAnimal"), this);
 
@@ -107,14 +111,8 @@ void TDmDados::load(std::unique_ptr<db::Connection> acesso)
     cdsAnimalTemp = new ds::ClientDataSet(QStringLiteral("cdsAnimalTemp"), this);
     cdsAnimalTemp->setProvider(dspAnimal);
     cdsAnimalTemp->BeforeInsert = [this](ds::ClientDataSet& d) { cdsAnimalTempBeforeInsert(d); };
-    cdsAnimalTempID = cdsAnimalTemp->addField(QStringLiteral("ID"), FieldType::Integer);
-    cdsAnimalTempID->setDisplayLabel(QStringLiteral("Id"));
-    cdsAnimalTempTAG = cdsAnimalTemp->addField(QStringLiteral("TAG"), FieldType::String, 15);
-    cdsAnimalTempFAZENDA = cdsAnimalTemp->addField(QStringLiteral("FAZENDA"), FieldType::Integer);
-    cdsAnimalTempFAZENDA->setDisplayLabel(QStringLiteral("Fazenda"));
+    std::tie(cdsAnimalTempID, cdsAnimalTempTAG, cdsAnimalTempFAZENDA, cdsAnimalTempNOME) = addAnimalFields(*cdsAnimalTemp);
     cdsAnimalTempFAZENDA->onValidate = [this](ds::Field& f) { cdsAnimalTempFAZENDAValidate(f); };
-    cdsAnimalTempNOME = cdsAnimalTemp->addField(QStringLiteral("NOME"), FieldType::String, 60);
-    cdsAnimalTempNOME->setDisplayLabel(QStringLiteral("Nome"));
     dsAnimalTemp = new ds::DataSource(cdsAnimalTemp, QStringLiteral("dsAnimalTemp"), this);
 }
 

@@ -16,15 +16,6 @@ namespace db {
 class BackgroundAttach;
 }
 
-// A persistent field of a source query: what the provider knows of the column.
-struct TQueryField {
-    QString fieldName;
-    ds::FieldType type;
-    int size;
-    bool required;
-    bool inUpdate;
-};
-
 class TDmDados : public QObject {
     Q_OBJECT
 public:
@@ -37,13 +28,13 @@ public:
     ~TDmDados() override;
 
     db::Connection* Acesso = nullptr;
-    db::SqlQuery* sqlFazenda = nullptr;
+    db::SqlQuery* sqlFazenda = nullptr;   // the farms' select; dspFazenda fetches with its text
     ds::DataSetProvider* dspFazenda = nullptr;
     ds::ClientDataSet* cdsFazenda = nullptr;
     ds::DataSource* dsFazenda = nullptr;
     ds::Field* cdsFazendaID = nullptr;
     ds::Field* cdsFazendaNOME = nullptr;
-    db::SqlQuery* sqlAnimal = nullptr;
+    db::SqlQuery* sqlAnimal = nullptr;    // the animals' select; dspAnimal fetches with its text
     ds::DataSetProvider* dspAnimal = nullptr;
     ds::ClientDataSet* cdsAnimal = nullptr;
     ds::DataSource* dsAnimal = nullptr;
@@ -58,10 +49,6 @@ public:
     ds::Field* cdsAnimalTempTAG = nullptr;
     ds::Field* cdsAnimalTempFAZENDA = nullptr;
     ds::Field* cdsAnimalTempNOME = nullptr;
-    const TQueryField* sqlAnimalID = nullptr;
-    const TQueryField* sqlAnimalTAG = nullptr;
-    const TQueryField* sqlAnimalFAZENDA = nullptr;
-    const TQueryField* sqlAnimalNOME = nullptr;
 
     void DataModuleCreate(QObject* Sender);
     void cdsAnimalFAZENDAValidate(ds::Field& Sender);
@@ -76,7 +63,6 @@ private:
     std::unique_ptr<db::Connection> m_acesso;
     std::unique_ptr<db::SqlQuery> m_sqlFazenda, m_sqlAnimal, m_sqlQuery;
     std::unique_ptr<ds::DataSetProvider> m_dspFazenda, m_dspAnimal;
-    TQueryField m_sqlAnimalFields[4];
 };
 
 extern TDmDados* DmDados;

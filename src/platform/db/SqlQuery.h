@@ -34,6 +34,7 @@ public:
     void clear() { m_lines.clear(); m_params.clear(); }
     void add(const QString& line) { m_lines << line; }
     QString sql() const { return m_lines.join(QLatin1Char('\n')); }
+    const QStringList& lines() const { return m_lines; }
     void addParam(Value v) { m_params.push_back(std::move(v)); }
 
     // Runs the statement and keeps its first row; the server cursor is freed at once.
