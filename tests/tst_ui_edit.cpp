@@ -1,9 +1,11 @@
 // Data-aware edits: a line edit and a whole-number editor bound to a field of the current
 // row. They show the row, start editing when typed into, hand what was typed to the field
 // when left, disabled or asked (before a post), and keep typed text while other fields of
-// the row change.
+// the row change. A grid cell of the same field takes the same numbers.
 #include <QtTest>
+#include <QLineEdit>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "ScriptedDialogs.h"
 #include "dataset/Abort.h"
@@ -11,6 +13,8 @@
 #include "dataset/DataSource.h"
 #include "ui/DBEdit.h"
 #include "ui/DBNumberEdit.h"
+#include "ui/DataSetModel.h"
+#include "ui/GridDelegate.h"
 
 namespace {
 
@@ -88,6 +92,8 @@ private slots:
     void readOnlyAndNoAutoEdit();
     void numbers_data();
     void numbers();
+    void gridCellTakesWhatTheEditorTakes_data();
+    void gridCellTakesWhatTheEditorTakes();
 };
 
 void TestUiEdit::showsTheCurrentRow()
@@ -270,6 +276,60 @@ void TestUiEdit::numbers()
     QCOMPARE(edit->alignment() & Qt::AlignRight, Qt::AlignRight);
     f.cds.Post();
     QCOMPARE(f.cds.fieldByName(field)->asString(), stored);
+}
+
+// The same text offered whole (as a paste is) to the single-record editor and to the grid
+// cell of the same field: both take it, both refuse it, or both wait for more.
+void TestUiEdit::gridCellTakesWhatTheEditorTakes_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("state");
+
+    const int ok = QValidator::Acceptable, more = QValidator::Intermediate, no = QValidator::Invalid;
+    QTest::newRow("tag empty") << "TAG" << "" << ok;
+    QTest::newRow("tag leading zeros") << "TAG" << "007" << ok;
+    QTest::newRow("tag 15 digits") << "TAG" << "123456789012345" << ok;
+    QTest::newRow("tag 16 digits") << "TAG" << "1234567890123456" << no;
+    QTest::newRow("tag negative") << "TAG" << "-5" << no;
+    QTest::newRow("tag minus alone") << "TAG" << "-" << no;
+    QTest::newRow("tag letter") << "TAG" << "1a" << no;
+    QTest::newRow("farm negative") << "FAZENDA" << "-4" << ok;
+    QTest::newRow("farm minus alone") << "FAZENDA" << "-" << more;
+    QTest::newRow("farm largest") << "FAZENDA" << "2147483647" << ok;
+    QTest::newRow("farm smallest") << "FAZENDA" << "-2147483648" << ok;
+    QTest::newRow("farm above 32 bits") << "FAZENDA" << "2147483648" << no;
+    QTest::newRow("farm below 32 bits") << "FAZENDA" << "-2147483649" << no;
+    QTest::newRow("farm 11 digits") << "FAZENDA" << "00000000001" << no;
+    QTest::newRow("farm decimal") << "FAZENDA" << "1.0" << no;
+}
+
+void TestUiEdit::gridCellTakesWhatTheEditorTakes()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(int, state);
+
+    Fixture f;
+    f.add(1, QStringLiteral("9"), 9, QString());
+    ui::DataSetModel model;
+    model.setDataSource(&f.source);
+    model.addColumn(QStringLiteral("TAG"))->setEditor(ui::GridColumn::Editor::Number);
+    model.addColumn(QStringLiteral("FAZENDA"))->setEditor(ui::GridColumn::Editor::Button);
+    ui::GridDelegate delegate;
+    const bool tag = field == QLatin1String("TAG");
+    std::unique_ptr<QWidget> cell(delegate.createEditor(&f.window, QStyleOptionViewItem(), model.index(0, tag ? 0 : 1)));
+    auto* cellEdit = qobject_cast<QLineEdit*>(cell.get());
+    QVERIFY(cellEdit && cellEdit->validator());
+    const ui::DBNumberEdit* single = tag ? f.tagEdit : f.farmEdit;
+
+    const auto check = [&](const QValidator* v) {
+        QString copy = text;
+        int pos = int(copy.size());
+        return int(v->validate(copy, pos));
+    };
+    QCOMPARE(check(single->validator()), state);
+    QCOMPARE(check(cellEdit->validator()), state);
 }
 
 QTEST_MAIN(TestUiEdit)

@@ -81,7 +81,6 @@ TFrmAnimal::TFrmAnimal(QWidget* parent)
     cxGridAnimalTemp->setDataSource(DmDados->dsAnimalTemp);
     cxGridAnimalTempTAG = cxGridAnimalTemp->addColumn(QStringLiteral("TAG"));
     cxGridAnimalTempTAG->setEditor(ui::GridColumn::Editor::Number);
-    cxGridAnimalTempTAG->setAllowNegative(false);
     cxGridAnimalTempFAZENDA = cxGridAnimalTemp->addColumn(QStringLiteral("FAZENDA"));
     cxGridAnimalTempFAZENDA->setEditor(ui::GridColumn::Editor::Button);
     cxGridAnimalTempFAZENDA->setButtonGlyph(QIcon(QStringLiteral(":/icons/lista16.svg")));

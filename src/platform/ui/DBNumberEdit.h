@@ -1,7 +1,6 @@
 // A data-aware whole-number editor (a currency editor with no decimals and no currency
-// symbol): digits only, an optional minus sign, at most the field's size in digits for a
-// text field or a 32-bit value for an integer field; what is written is the number's plain
-// decimal text.
+// symbol): it takes what its field's number rule takes (WholeNumberValidator::setField),
+// as a grid cell of the field does; what is written is the number's plain decimal text.
 #pragma once
 
 #include "ui/DBEdit.h"

@@ -37,13 +37,6 @@ public:
     Editor editor() const { return m_editor; }
     void setEditor(Editor e) { m_editor = e; }
 
-    // For number editors (and typed keys in button cells): how many digits, and whether a
-    // minus sign is taken. Zero digits: as many as the field holds.
-    int maxDigits() const { return m_maxDigits; }
-    void setMaxDigits(int n) { m_maxDigits = n; }
-    bool allowNegative() const { return m_allowNegative; }
-    void setAllowNegative(bool on) { m_allowNegative = on; }
-
     const QIcon& buttonGlyph() const { return m_glyph; }
     void setButtonGlyph(const QIcon& icon) { m_glyph = icon; }
     QString buttonToolTip() const { return m_buttonToolTip; }
@@ -62,8 +55,6 @@ private:
     QString m_caption;
     bool m_readOnly = false;
     Editor m_editor = Editor::Text;
-    int m_maxDigits = 0;
-    bool m_allowNegative = true;
     QIcon m_glyph;
     QString m_buttonToolTip;
 };

@@ -87,15 +87,7 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     const bool number = c->editor() == GridColumn::Editor::Number
         || (c->editor() == GridColumn::Editor::Button && f->dataType() == ds::FieldType::Integer);
     if (number) {
-        auto* v = new WholeNumberValidator(edit);
-        const bool integer = f->dataType() == ds::FieldType::Integer;
-        v->setInt32(integer);
-        v->setAllowNegative(c->allowNegative());
-        const int fieldDigits = integer ? 10 : (f->size() > 0 ? f->size() : 15);
-        v->setMaxDigits(c->maxDigits() > 0 ? std::min(c->maxDigits(), fieldDigits) : fieldDigits);
-        // No length limit: it would cut a pasted number to another number; the validator
-        // refuses one with too many digits as a whole.
-        edit->setValidator(v);
+        edit->setValidator(new WholeNumberValidator(*f, edit));
     } else if (f->dataType() == ds::FieldType::String) {
         edit->setValidator(new TextValidator(edit));
         if (f->size() > 0)

@@ -1,8 +1,24 @@
 #include "ui/Validators.h"
+#include "dataset/Field.h"
 
 #include <limits>
 
 namespace ui {
+
+WholeNumberValidator::WholeNumberValidator(const ds::Field& field, QObject* parent)
+    : QValidator(parent)
+{
+    setField(field);
+}
+
+void WholeNumberValidator::setField(const ds::Field& field)
+{
+    // No length limit goes with it: a limit would cut a pasted number to another number;
+    // validate refuses one with too many digits as a whole.
+    m_int32 = field.dataType() == ds::FieldType::Integer;
+    m_allowNegative = m_int32;
+    m_maxDigits = m_int32 ? 10 : (field.size() > 0 ? field.size() : 15);
+}
 
 QValidator::State WholeNumberValidator::validate(QString& input, int&) const
 {

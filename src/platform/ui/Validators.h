@@ -5,19 +5,19 @@
 
 #include <QValidator>
 
+namespace ds { class Field; }
+
 namespace ui {
 
 class WholeNumberValidator : public QValidator {
     Q_OBJECT
 public:
     explicit WholeNumberValidator(QObject* parent = nullptr) : QValidator(parent) {}
-
-    int maxDigits() const { return m_maxDigits; }
-    void setMaxDigits(int n) { m_maxDigits = n; }
-    bool allowNegative() const { return m_allowNegative; }
-    void setAllowNegative(bool on) { m_allowNegative = on; }
-    bool int32() const { return m_int32; }
-    void setInt32(bool on) { m_int32 = on; }   // the value must fit a 32-bit integer
+    // Takes the number rule of the field: every editor of a field, in a grid or alone, asks
+    // this one function. An integer field takes a 32-bit value with its sign; a number kept
+    // as text (a tag) takes digits only, as many as the field holds.
+    WholeNumberValidator(const ds::Field& field, QObject* parent);
+    void setField(const ds::Field& field);
 
     State validate(QString& input, int& pos) const override;
 
