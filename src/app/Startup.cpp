@@ -3,9 +3,9 @@
 #include "data/UDados.h"
 #include "dataset/Abort.h"
 #include "ui/Dialogs.h"
+#include "ui/WindowFont.h"
+#include "views/Icons.h"
 
-#include <QFile>
-#include <QFontDatabase>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QScreen>
@@ -36,18 +36,13 @@ void nameApplication()
 
 void prepareApplication(QApplication& app)
 {
-    // The resources live in a static library, so they are registered by hand.
-    Q_INIT_RESOURCE(quorvel);
+    initQuorvelResources();
     nameApplication();
     QApplication::setApplicationDisplayName(QStringLiteral("Quorvel"));
     QApplication::setDesktopFileName(QStringLiteral("quorvel"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quorvel.svg")));
 
-    // Tahoma's metric twin ships with Wine's fonts, outside fontconfig's folders.
-    for (const char* f : {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"})
-        if (QFile::exists(QString::fromLatin1(f)))
-            QFontDatabase::addApplicationFont(QString::fromLatin1(f));
-    QApplication::setFont(QFont(QStringLiteral("Tahoma"), 8));
+    QApplication::setFont(ui::windowFont(11));
 
     auto* qtBase = new QTranslator(&app);
     if (qtBase->load(QStringLiteral("qtbase_pt_BR"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

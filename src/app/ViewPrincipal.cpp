@@ -2,6 +2,7 @@
 #include "data/UDados.h"
 #include "ui/Dialogs.h"
 #include "ui/OpenModal.h"
+#include "ui/WindowFont.h"
 #include "reports/ViewRelatorios.h"
 #include "views/ViewAnimal.h"
 #include "views/ViewFazenda.h"
@@ -16,7 +17,7 @@ TFrmPrincipal::TFrmPrincipal(QWidget* parent)
 {
     setObjectName(QStringLiteral("FrmPrincipal"));
     setWindowTitle(QStringLiteral("Quorvel"));
-    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    setFont(ui::windowFont(11));
 
     MainMenu1 = menuBar();
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
@@ -69,25 +70,19 @@ void TFrmPrincipal::Animais1Click(QObject*)
 
 void TFrmPrincipal::CarregarRelatorio(TRelatorio ARelatorio)
 {
-    FrmRelatorios = new TFrmRelatorios();
-    struct Cleanup {
-        ~Cleanup()
-        {
-            TFrmRelatorios* holder = FrmRelatorios;
-            FrmRelatorios = nullptr;
-            delete holder;
+    // The report holder is never shown: the report's own preview is the window.
+    ui::holdWindow(FrmRelatorios, [&](TFrmRelatorios& holder) {
+        switch (ARelatorio) {
+        case TRelatorio::rFazenda:
+            DmDados->cdsFazenda->Close();
+            DmDados->cdsFazenda->Open();
+            holder.ppRelFazenda->Print();
+            break;
+        case TRelatorio::rAnimal:
+            DmDados->cdsAnimal->Close();
+            DmDados->cdsAnimal->Open();
+            holder.ppRelAnimal->Print();
+            break;
         }
-    } cleanup;
-    switch (ARelatorio) {
-    case TRelatorio::rFazenda:
-        DmDados->cdsFazenda->Close();
-        DmDados->cdsFazenda->Open();
-        FrmRelatorios->ppRelFazenda->Print();
-        break;
-    case TRelatorio::rAnimal:
-        DmDados->cdsAnimal->Close();
-        DmDados->cdsAnimal->Open();
-        FrmRelatorios->ppRelAnimal->Print();
-        break;
-    }
+    });
 }

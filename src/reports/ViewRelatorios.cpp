@@ -1,6 +1,7 @@
 #include "reports/ViewRelatorios.h"
 
 #include "data/UDados.h"
+#include "ui/WindowFont.h"
 
 TFrmRelatorios* FrmRelatorios = nullptr;
 
@@ -106,9 +107,7 @@ TFrmRelatorios::TFrmRelatorios(QWidget* owner) : QWidget(owner)
     using VarType = report::SystemVariable::Type;
     setObjectName(QStringLiteral("FrmRelatorios"));
     setWindowTitle(QStringLiteral("FrmRelatorios"));
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(11);
-    setFont(font);
+    setFont(ui::windowFont(11));
     resize(447, 201);
 
     // The farms listing.

@@ -1,6 +1,7 @@
 #include "views/ViewBase.h"
 #include "ui/Dialogs.h"
 #include "ui/WindowFont.h"
+#include "views/Icons.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -9,17 +10,6 @@
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-// The icons are compiled into the Quorvel library; registering them here keeps the linker
-// from leaving them out of the program.
-static void initQuorvelResources()
-{
-    static const bool done = [] {
-        Q_INIT_RESOURCE(quorvel);
-        return true;
-    }();
-    (void)done;
-}
 
 namespace {
 const char* kTag = "tag";

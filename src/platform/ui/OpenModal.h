@@ -1,7 +1,7 @@
 // The one way a window is opened on demand: create it with no owner, keep it in its global
-// reference while it is shown modally, then clear the reference and delete the window,
-// also when an error leaves. Creation happens before the protected part, so a window that
-// fails to build leaves the reference as it was.
+// reference while it is used (shown modally, or run without being shown), then clear the
+// reference and delete the window, also when an error leaves. Creation happens before the
+// protected part, so a window that fails to build leaves the reference as it was.
 #pragma once
 
 #include <QDialog>
@@ -9,12 +9,10 @@
 
 namespace ui {
 
-// Opens a window of class W in `global`: `prepare` runs before the modal loop and `finish`
-// after it, with the modal result, both inside the protected part, while the window still
-// exists. Answers the modal result.
-template <class W>
-int openModal(W*& global, const std::function<void(W&)>& prepare = {},
-              const std::function<void(W&, int)>& finish = {})
+// Creates a W in `global` and answers what `use` answers; afterwards the reference is
+// nothing and the window is gone, the reference cleared first.
+template <class W, class Use>
+decltype(auto) holdWindow(W*& global, Use&& use)
 {
     global = new W();
     struct Cleanup {
@@ -26,12 +24,24 @@ int openModal(W*& global, const std::function<void(W&)>& prepare = {},
             delete w;
         }
     } cleanup{global};
-    if (prepare)
-        prepare(*global);
-    const int result = global->exec();
-    if (finish)
-        finish(*global, result);
-    return result;
+    return use(*global);
+}
+
+// Shows a window of class W modally, held in `global`: `prepare` runs before the modal loop
+// and `finish` after it, with the modal result, while the window still exists. Answers the
+// modal result.
+template <class W>
+int openModal(W*& global, const std::function<void(W&)>& prepare = {},
+              const std::function<void(W&, int)>& finish = {})
+{
+    return holdWindow(global, [&](W& w) {
+        if (prepare)
+            prepare(w);
+        const int result = w.exec();
+        if (finish)
+            finish(w, result);
+        return result;
+    });
 }
 
 } // namespace ui
