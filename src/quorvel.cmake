@@ -8,10 +8,8 @@ file(GLOB core_sources CONFIGURE_DEPENDS
 list(FILTER core_sources EXCLUDE REGEX "/app/main\\.cpp$")
 add_library(quorvel_core STATIC ${core_sources} ${CMAKE_SOURCE_DIR}/resources/quorvel.qrc)
 target_include_directories(quorvel_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(quorvel_core PUBLIC quorvel_db quorvel_dataset quorvel_ui Qt6::Widgets Qt6::PrintSupport Qt6::Svg)
-if(TARGET quorvel_report)
-  target_link_libraries(quorvel_core PUBLIC quorvel_report)
-endif()
+target_link_libraries(quorvel_core PUBLIC quorvel_db quorvel_dataset quorvel_ui quorvel_report
+  Qt6::Widgets Qt6::PrintSupport Qt6::Svg)
 
 add_executable(quorvel ${CMAKE_CURRENT_SOURCE_DIR}/app/main.cpp)
 target_link_libraries(quorvel PRIVATE quorvel_core)
