@@ -250,9 +250,15 @@ void PreviewDialog::find(SearchDirection direction)
     if (last.found() && text.compare(m_searched, Qt::CaseInsensitive) == 0)
         from = last.at;
 
-    QApplication::setOverrideCursor(Qt::WaitCursor);   // a long report is searched page by page
-    const SearchHit hit = findText(*m_doc, text, from, direction);
-    QApplication::restoreOverrideCursor();
+    // A long report is searched page by page; the cursor comes back also when the search throws.
+    struct WaitCursor {
+        WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+        ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    };
+    const SearchHit hit = [&] {
+        const WaitCursor wait;
+        return findText(*m_doc, text, from, direction);
+    }();
     m_searched = text;
     m_view->showHit(hit);
     if (!hit.found())
