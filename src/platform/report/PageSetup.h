@@ -9,7 +9,9 @@ namespace report {
 
 struct PageSetup {
     QString paperName = QStringLiteral("A4");
-    int paperCode = 9;                 // the Windows paper size code of the paper (DMPAPER_A4)
+    // The paper's number in the printers' common list of standard sizes (9: A4, 210 by 297
+    // mm); the printer is asked for that paper when its size is the one below.
+    int paperCode = 9;
     Microns paperWidth = 210000;
     Microns paperHeight = 297000;
     Microns marginLeft = 6350;

@@ -16,9 +16,12 @@ namespace {
 
 QPageSize pageSizeOf(const PageSetup& s)
 {
-    // A size that matches a standard paper (A4) comes back as that paper.
-    return QPageSize(QSizeF(s.paperWidth / 1000.0, s.paperHeight / 1000.0), QPageSize::Millimeter,
-                     s.paperName, QPageSize::FuzzyMatch);
+    const QSizeF mm(s.paperWidth / 1000.0, s.paperHeight / 1000.0);
+    const QPageSize coded(QPageSize::id(s.paperCode));
+    if (coded.id() != QPageSize::Custom && coded.size(QPageSize::Millimeter) == mm)
+        return coded;
+    // Otherwise a size that matches a standard paper still comes back as that paper.
+    return QPageSize(mm, QPageSize::Millimeter, s.paperName, QPageSize::FuzzyMatch);
 }
 
 } // namespace
