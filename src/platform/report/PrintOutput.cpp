@@ -1,5 +1,6 @@
 #include "report/PrintOutput.h"
 
+#include <QCoreApplication>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -50,7 +51,7 @@ bool writePdf(const Document& doc, const QString& fileName)
     writer.setResolution(1200);
     writer.setPageLayout(QPageLayout(pageSizeOf(doc.pageSetup()), QPageLayout::Portrait, QMarginsF()));
     writer.setTitle(doc.name());
-    writer.setCreator(QStringLiteral("Quorvel"));
+    writer.setCreator(QCoreApplication::applicationName());
     return printPages(doc, writer, 0, doc.pageCount() - 1);
 }
 

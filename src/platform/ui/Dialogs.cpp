@@ -54,7 +54,8 @@ QString errorText(const std::exception& e)
     const auto* dbError = dynamic_cast<const db::DbError*>(&e);
     if (dbError && dbError->isConnectionLost())
         return QStringLiteral("A conexão com o banco de dados foi perdida. Nada do que estava sendo gravado foi "
-                              "guardado. Feche o Quorvel e abra-o de novo quando o banco de dados estiver disponível.\n\n")
+                              "guardado. Feche o %1 e abra-o de novo quando o banco de dados estiver disponível.\n\n")
+                   .arg(QApplication::applicationName())
             + text;
     return text;
 }
