@@ -17,23 +17,23 @@ class TFrmAnimal : public TBase {
 public:
     explicit TFrmAnimal(QWidget* parent = nullptr);
 
-    ui::GridColumn* cxGrid1DBTableView1ID;
-    ui::GridColumn* cxGrid1DBTableView1TAG;
-    ui::GridColumn* cxGrid1DBTableView1FAZENDA;
-    ui::GridColumn* cxGrid1DBTableView1NOME;
-    QLabel* Label1;
-    QLabel* Label2;
-    ui::DBEdit* DBEdit1;
-    QLabel* Label3;
-    QPushButton* BitBtn1;
-    ui::DBEdit* DBEdit4;
-    ui::DBGrid* cxGrid2;
+    ui::GridColumn* cxGrid1DBTableView1ID;        // browse grid: the animal's key
+    ui::GridColumn* cxGrid1DBTableView1TAG;       // browse grid: its tag
+    ui::GridColumn* cxGrid1DBTableView1FAZENDA;   // browse grid: its farm's key
+    ui::GridColumn* cxGrid1DBTableView1NOME;      // browse grid: its farm's name
+    QLabel* Label1;                 // "Id", over DBEdit1
+    QLabel* Label2;                 // "TAG", over DBEdit2
+    ui::DBEdit* DBEdit1;            // the current animal's key, read-only
+    QLabel* Label3;                 // "Fazenda", over DBEdit3
+    QPushButton* BitBtn1;           // opens the farm picker for the current animal
+    ui::DBEdit* DBEdit4;            // the current animal's farm name, read-only
+    ui::DBGrid* cxGrid2;            // the batch grid of new animals; covers the editors while shown
     ui::DataSetModel* cxGridAnimalTemp;   // the batch grid's binding: buffer and columns
-    ui::GridColumn* cxGridAnimalTempTAG;
-    ui::GridColumn* cxGridAnimalTempFAZENDA;
-    ui::GridColumn* cxGridAnimalTempNOME;
-    ui::DBNumberEdit* DBEdit2;
-    ui::DBNumberEdit* DBEdit3;
+    ui::GridColumn* cxGridAnimalTempTAG;       // batch grid: the tag, a whole number
+    ui::GridColumn* cxGridAnimalTempFAZENDA;   // batch grid: the farm's key, typed or picked with its button
+    ui::GridColumn* cxGridAnimalTempNOME;      // batch grid: the farm's name, filled by the lookup
+    ui::DBNumberEdit* DBEdit2;      // the current animal's tag, a whole number
+    ui::DBNumberEdit* DBEdit3;      // the current animal's farm key; typing clears the farm name
 
     void FormShow(QObject* Sender);
     void btnIncluirClick(QObject* Sender) override;

@@ -25,28 +25,28 @@ public:
     explicit TBase(QWidget* parent = nullptr);
     ~TBase() override;
 
-    ui::PageControl* PageControl1;
-    QWidget* TabSheet1;
-    QWidget* TabSheet2;
-    ui::DBGrid* cxGrid1;
+    ui::PageControl* PageControl1;   // the two tabs, with the guard that keeps an edit on its tab
+    QWidget* TabSheet1;              // "Visualização", the browse tab
+    QWidget* TabSheet2;              // "Cadastro", the edit tab
+    ui::DBGrid* cxGrid1;             // the browse grid, read-only
     ui::DataSetModel* cxGrid1DBTableView1;   // the grid's data binding: source and columns
-    QFrame* Panel2;
-    QFrame* Panel1;
-    QGroupBox* GroupBox1;
-    QWidget* ToolBar1;
-    QToolButton* btnIncluir;
-    QToolButton* btnAlterar;
-    QToolButton* btnExcluir;
-    QToolButton* btnCancelar;
-    QToolButton* btnSalvar;
-    QToolButton* ToolButton1;
-    QToolButton* btnAnterior;
-    QToolButton* btnProximo;
-    QToolButton* ToolButton3;
-    QToolButton* btnSelecionar;
-    QToolButton* btnSair;
-    QToolButton* ToolButton2;
-    ui::GridStyle cxStyleOdd;
+    QFrame* Panel2;                  // the bevelled panel that fills the edit tab
+    QFrame* Panel1;                  // the white panel that carries the tool bar
+    QGroupBox* GroupBox1;            // the derived window's edit controls; enabled in edit mode only
+    QWidget* ToolBar1;               // the nine buttons and their separators
+    QToolButton* btnIncluir;         // tag 0: edit mode, a new record
+    QToolButton* btnAlterar;         // tag 1: edit mode, the current record
+    QToolButton* btnExcluir;         // tag 2: deletes the current record; no mode change
+    QToolButton* btnCancelar;        // tag 3: browse mode, the edit dropped
+    QToolButton* btnSalvar;          // tag 4: browse mode once the edit is stored
+    QToolButton* ToolButton1;        // separator
+    QToolButton* btnAnterior;        // tag 5: the previous record
+    QToolButton* btnProximo;         // tag 6: the next record
+    QToolButton* ToolButton3;        // separator
+    QToolButton* btnSelecionar;      // tag 7: ends a picker with mrOk; enabled by the picker's opener
+    QToolButton* btnSair;            // tag 8: ends the window with mrCancel
+    QToolButton* ToolButton2;        // separator
+    ui::GridStyle cxStyleOdd;        // the look of the browse grid's odd rows
 
     // Picker mode: every tool button but "Sair" is disabled; the caller enables Selecionar.
     void DisableAllMenu();

@@ -13,12 +13,12 @@ class TFrmFazenda : public TBase {
 public:
     explicit TFrmFazenda(QWidget* parent = nullptr);
 
-    QLabel* Label1;
-    ui::DBEdit* DBEdit1;
-    QLabel* Label2;
-    ui::DBEdit* DBEdit2;
-    ui::GridColumn* cxGrid1DBTableView1ID;
-    ui::GridColumn* cxGrid1DBTableView1NOME;
+    QLabel* Label1;                            // "Id", over DBEdit1
+    ui::DBEdit* DBEdit1;                       // the current farm's key, read-only
+    QLabel* Label2;                            // "Nome", over DBEdit2
+    ui::DBEdit* DBEdit2;                       // the current farm's name, upper case, at most 60
+    ui::GridColumn* cxGrid1DBTableView1ID;     // browse grid: the farm's key
+    ui::GridColumn* cxGrid1DBTableView1NOME;   // browse grid: the farm's name
 
     void btnIncluirClick(QObject* Sender) override;
     void btnAlterarClick(QObject* Sender) override;
