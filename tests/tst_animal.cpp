@@ -10,6 +10,7 @@
 
 #include "AnimalNotices.h"
 #include "DmFixture.h"
+#include "Typing.h"
 #include "ui/DBEdit.h"
 #include "ui/DBNumberEdit.h"
 #include "ui/OpenModal.h"
@@ -72,9 +73,7 @@ class TestAnimal : public QObject {
     void open()
     {
         w = std::make_unique<TFrmAnimal>();
-        w->show();
-        w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QVERIFY(showActive(w.get()));
     }
     // Incluir, then the rows typed in the batch grid with Enter between the cells.
     void typeBatch(const QList<QPair<QString, QString>>& rows)
@@ -139,11 +138,17 @@ void TestAnimal::layoutAndAccessibility()
     for (int c = 0; c < 3; ++c)
         QCOMPARE(w->cxGrid2->model()->headerData(c, Qt::Horizontal).toString(), batchHeaders[c]);
     QVERIFY(w->cxGrid2->isHidden());
-    QCOMPARE(w->DBEdit1->geometry(), QRect(32, 60, 73, 21));
-    QCOMPARE(w->DBEdit2->geometry(), QRect(32, 118, 118, 21));
-    QCOMPARE(w->DBEdit3->geometry(), QRect(32, 182, 118, 21));
-    QCOMPARE(w->BitBtn1->geometry(), QRect(156, 180, 32, 26));
-    QCOMPARE(w->DBEdit4->geometry(), QRect(194, 182, 311, 21));
+    // Each label stands above its editor, flush left, one pair below the other; the picker
+    // button sits on the farm key's line, between the key and the farm's name.
+    const std::pair<QWidget*, QWidget*> pairs[] = {{w->Label1, w->DBEdit1}, {w->Label2, w->DBEdit2}, {w->Label3, w->DBEdit3}};
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(pairs[i].first->x(), pairs[i].second->x());
+        QVERIFY(pairs[i].first->geometry().bottom() < pairs[i].second->y());
+        QVERIFY(i == 0 || pairs[i - 1].second->geometry().bottom() < pairs[i].first->y());
+    }
+    QVERIFY(w->DBEdit3->geometry().right() < w->BitBtn1->x() && w->BitBtn1->geometry().right() < w->DBEdit4->x());
+    QCOMPARE(w->BitBtn1->geometry().center().y(), w->DBEdit3->geometry().center().y());
+    QCOMPARE(w->DBEdit4->y(), w->DBEdit3->y());
     w->PageControl1->setCurrentIndex(1);
     QVERIFY(qAbs(w->GroupBox1->width() - 907) <= 4 && qAbs(w->GroupBox1->height() - 453) <= 4);
     QCOMPARE(w->cxGrid2->geometry(), QRect(2, 15, w->GroupBox1->width() - 4, w->GroupBox1->height() - 17));

@@ -8,6 +8,7 @@
 
 #include "AnimalNotices.h"
 #include "DmFixture.h"
+#include "Typing.h"
 #include "ui/DBEdit.h"
 #include "ui/DBNumberEdit.h"
 #include "views/ViewAnimal.h"
@@ -55,13 +56,6 @@ void enter(const QString& way, const QString& text)
         typeKeys(text);
     else
         paste(text);
-}
-
-bool showActive(QWidget* w)
-{
-    w->show();
-    w->activateWindow();
-    return QTest::qWaitForWindowActive(w);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "AnimalNotices.h"
 #include "DmFixture.h"
 #include "OperatorProcess.h"
+#include "Typing.h"
 #include "ui/DBEdit.h"
 #include "views/ViewAnimal.h"
 #include "views/ViewFazenda.h"
@@ -14,14 +15,6 @@
 namespace {
 
 using namespace notices;
-
-void typeText(QWidget* w, const QString& text)
-{
-    for (QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(w, &press);
-    }
-}
 
 qint64 nowNs()
 {
@@ -79,7 +72,7 @@ private slots:
     void init()
     {
         if (TestDb::serverAddress().isEmpty())
-            QSKIP("Nenhum servidor Firebird de teste: defina QUORVEL_TEST_SERVER (./test.sh o inicia).");
+            QSKIP(kNoServerSkip);
     }
 
     void fourOperatorsStoreBatchesAtOnce();

@@ -9,13 +9,12 @@
 
 using namespace db;
 
-class TestDbLayer : public QObject {
+class TestDbLayer : public TestOnBothDatabases {
     Q_OBJECT
 public:
-    explicit TestDbLayer(TestDb::Where where) : m_where(where) {}
+    using TestOnBothDatabases::TestOnBothDatabases;
 
 private:
-    TestDb::Where m_where;
     std::unique_ptr<TestDb> m_db;
     std::unique_ptr<Connection> m_conn;
 
@@ -32,7 +31,7 @@ private slots:
     {
         m_db = std::make_unique<TestDb>(m_where);
         if (!m_db->isValid())
-            QSKIP("no loopback Firebird server is running (QUORVEL_TEST_SERVER unset)");
+            QSKIP(kNoServerSkip);
         m_conn = m_db->connect();
     }
     void cleanup()
@@ -217,11 +216,7 @@ private slots:
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    TestDbLayer embedded(TestDb::Where::Embedded);
-    int rc = QTest::qExec(&embedded, argc, argv);
-    TestDbLayer server(TestDb::Where::Server);
-    rc |= QTest::qExec(&server, argc, argv);
-    return rc;
+    return execEmbeddedThenServer<TestDbLayer>(argc, argv);
 }
 
 #include "tst_db.moc"

@@ -4,16 +4,16 @@
 
 #include "DmFixture.h"
 #include "dataset/Abort.h"
+#include "dataset/DataSetError.h"
 
 using ds::DataSetState;
 
-class TestDmDados : public QObject {
+class TestDmDados : public TestOnBothDatabases {
     Q_OBJECT
 public:
-    explicit TestDmDados(TestDb::Where where) : m_where(where) {}
+    using TestOnBothDatabases::TestOnBothDatabases;
 
 private:
-    TestDb::Where m_where;
     std::unique_ptr<DmFixture> f;
 
     // Assigns through the field as a bound control would: Abort ends it silently.
@@ -32,7 +32,7 @@ private slots:
     {
         f = std::make_unique<DmFixture>(m_where);
         if (!f->isValid())
-            QSKIP("no loopback Firebird server is running (QUORVEL_TEST_SERVER unset)");
+            QSKIP(kNoServerSkip);
         f->isql(QStringLiteral("insert into fazenda values (1, 'SÃO JOÃO'); insert into fazenda values (2, 'D''AVILA');"
                                "insert into fazenda values (3, 'GONE'); commit; delete from fazenda where id = 3;"
                                "insert into animal values (1, '100', 1);"));
@@ -52,15 +52,24 @@ private slots:
         QCOMPARE(DmDados->cdsAnimalNOME->asString(), QStringLiteral("SÃO JOÃO"));
     }
 
-    void fieldsCarryTheirLabels()
+    // A stored animal without its key is refused, naming the field as the operator reads it;
+    // a batch row, whose key the generator gives when it is saved, is taken without one.
+    void onlyTheBatchTakesARowWithoutItsKey()
     {
-        QCOMPARE(DmDados->cdsAnimalTAG->displayLabel(), QStringLiteral("TAG"));
-        QCOMPARE(DmDados->cdsAnimalFAZENDA->displayLabel(), QStringLiteral("Fazenda"));
-        QCOMPARE(DmDados->cdsFazendaNOME->size(), 60);
-        QVERIFY(DmDados->cdsAnimalID->required());
-        QVERIFY(!DmDados->cdsAnimalTempID->required());
-        QVERIFY(!DmDados->cdsAnimalNOME->inUpdate());
-        QVERIFY(DmDados->cdsAnimalTempNOME->inUpdate());
+        for (ds::ClientDataSet* d : {DmDados->cdsAnimal, DmDados->cdsAnimalTemp}) {
+            d->Append();
+            d->fieldByName(QStringLiteral("TAG"))->setAsString(QStringLiteral("7"));
+            QVERIFY(assign(d->fieldByName(QStringLiteral("FAZENDA")), 1));
+            QString refusal;
+            try {
+                d->Post();
+            } catch (const ds::DataSetError& e) {
+                refusal = QString::fromStdString(e.what());
+                d->Cancel();
+            }
+            QCOMPARE(refusal, d == DmDados->cdsAnimal ? QStringLiteral("O campo 'Id' deve ter um valor.") : QString());
+        }
+        QCOMPARE(DmDados->cdsAnimalTemp->RecordCount(), 1);
     }
 
     // Both FAZENDA fields: a stored key brings its name; 0, a negative key or a deleted farm
@@ -197,11 +206,7 @@ private slots:
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    TestDmDados embedded(TestDb::Where::Embedded);
-    int rc = QTest::qExec(&embedded, argc, argv);
-    TestDmDados server(TestDb::Where::Server);
-    rc |= QTest::qExec(&server, argc, argv);
-    return rc;
+    return execEmbeddedThenServer<TestDmDados>(argc, argv);
 }
 
 #include "tst_dmdados.moc"

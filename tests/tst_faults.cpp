@@ -109,7 +109,7 @@ void TestFaults::serverKilledDuringABatchSave()
     constexpr int kRows = 3000;
     PrivateServer server(3061);
     if (!server.start())
-        QSKIP(qPrintable(QStringLiteral("Servidor Firebird próprio não iniciado na porta 3061: %1").arg(server.output().trimmed())));
+        QSKIP(qPrintable(QStringLiteral("no private Firebird server started on port 3061: %1").arg(server.output().trimmed())));
 
     const QByteArray shared = qgetenv("QUORVEL_TEST_SERVER");
     qputenv("QUORVEL_TEST_SERVER", server.address().toUtf8());
@@ -183,7 +183,7 @@ void TestFaults::applicationKilledDuringABatchSave()
 {
     QFETCH(bool, server);
     if (server && TestDb::serverAddress().isEmpty())
-        QSKIP("Nenhum servidor Firebird de teste: defina QUORVEL_TEST_SERVER (./test.sh o inicia).");
+        QSKIP(kNoServerSkip);
     TestDb db(server ? TestDb::Where::Server : TestDb::Where::Embedded);
     QVERIFY(db.isValid());
     db.isql(QStringLiteral("insert into fazenda values (1, 'BOA VISTA'); set generator gen_animal to 10;"));

@@ -7,28 +7,13 @@
 #include <QToolButton>
 
 #include "DmFixture.h"
+#include "Typing.h"
 #include "ui/DBEdit.h"
 #include "ui/OpenModal.h"
 #include "views/FarmPicker.h"
 #include "views/ViewFazenda.h"
 
 namespace {
-
-void showActive(QWidget* w)
-{
-    w->show();
-    w->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(w));
-}
-
-// Types text of any letters into a widget (QTest's key clicks know only ASCII).
-void typeText(QWidget* w, const QString& text)
-{
-    for (QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(w, &press);
-    }
-}
 
 void replaceText(ui::DBEdit* edit, const QString& text)
 {
@@ -83,15 +68,15 @@ private slots:
 void TestFazenda::layoutAndAccessibility()
 {
     TFrmFazenda w;
-    showActive(&w);
+    QVERIFY(showActive(&w));
     QCOMPARE(w.windowTitle(), QStringLiteral("Cadastro - Fazenda"));
     QCOMPARE(w.PageControl1->currentIndex(), 0);
     QCOMPARE(w.cxGrid1->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Id"));
     QCOMPARE(w.cxGrid1->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Nome"));
-    QCOMPARE(w.DBEdit1->geometry(), QRect(32, 60, 73, 21));
-    QCOMPARE(w.DBEdit2->geometry(), QRect(32, 118, 198, 21));
-    QCOMPARE(w.Label1->pos(), QPoint(32, 40));
-    QCOMPARE(w.Label2->pos(), QPoint(32, 98));
+    // Each label stands above its editor, flush left; the name's pair below the key's.
+    QVERIFY(w.Label1->x() == w.DBEdit1->x() && w.Label1->geometry().bottom() < w.DBEdit1->y());
+    QVERIFY(w.Label2->x() == w.DBEdit2->x() && w.Label2->geometry().bottom() < w.DBEdit2->y());
+    QVERIFY(w.DBEdit1->geometry().bottom() < w.Label2->y());
     QVERIFY(w.Label1->font().bold());
     QVERIFY(w.DBEdit1->isReadOnly());
     QCOMPARE(w.DBEdit2->maxLength(), 60);
@@ -113,7 +98,7 @@ void TestFazenda::showingReloadsTheFarms()
     f->isql(QStringLiteral("insert into fazenda values (2, 'SEGUNDA'); insert into fazenda values (1, 'PRIMEIRA');"));
     {
         TFrmFazenda w;
-        showActive(&w);
+        QVERIFY(showActive(&w));
         QCOMPARE(farmNames(), (QStringList{QStringLiteral("PRIMEIRA"), QStringLiteral("SEGUNDA")}));
         QCOMPARE(DmDados->cdsFazenda->RecNo(), 0);
         QCOMPARE(w.DBEdit2->text(), QStringLiteral("PRIMEIRA"));
@@ -129,7 +114,7 @@ void TestFazenda::showingReloadsTheFarms()
     }
     f->isql(QStringLiteral("update fazenda set nome = 'PRIMEIRA ALTERADA' where id = 1;"));
     TFrmFazenda again;
-    showActive(&again);
+    QVERIFY(showActive(&again));
     QCOMPARE(farmNames(), (QStringList{QStringLiteral("PRIMEIRA ALTERADA"), QStringLiteral("SEGUNDA")}));
     QCOMPARE(DmDados->cdsFazenda->State(), ds::DataSetState::Browse);
 }
@@ -138,7 +123,7 @@ void TestFazenda::newFarmGetsTheNextKey()
 {
     f->isql(QStringLiteral("set generator gen_fazenda to 41;"));
     TFrmFazenda w;
-    showActive(&w);
+    QVERIFY(showActive(&w));
     w.btnIncluir->click();
     QCOMPARE(DmDados->cdsFazenda->State(), ds::DataSetState::Insert);
     QCOMPARE(QApplication::focusWidget(), w.DBEdit2);
@@ -178,7 +163,7 @@ void TestFazenda::duplicateNameIsRefused()
 {
     QFETCH(QString, name);
     TFrmFazenda w;
-    showActive(&w);
+    QVERIFY(showActive(&w));
     w.btnIncluir->click();
     typeText(w.DBEdit2, name.toLower());
     w.btnSalvar->click();
@@ -203,7 +188,7 @@ void TestFazenda::renameToAnotherFarmsName()
 {
     f->isql(QStringLiteral("insert into fazenda values (1, 'A'); insert into fazenda values (2, 'B');"));
     TFrmFazenda w;
-    showActive(&w);
+    QVERIFY(showActive(&w));
     w.btnProximo->click();
     w.btnAlterar->click();
     QCOMPARE(DmDados->cdsFazenda->State(), ds::DataSetState::Edit);
@@ -218,7 +203,7 @@ void TestFazenda::cancelDropsTheChange()
 {
     f->isql(QStringLiteral("insert into fazenda values (1, 'A');"));
     TFrmFazenda w;
-    showActive(&w);
+    QVERIFY(showActive(&w));
     w.btnIncluir->click();
     typeText(w.DBEdit2, QStringLiteral("NOVA"));
     w.btnCancelar->click();
@@ -235,7 +220,7 @@ void TestFazenda::cancelDropsTheChange()
 void TestFazenda::excluir()
 {
     TFrmFazenda w;
-    showActive(&w);
+    QVERIFY(showActive(&w));
     w.btnExcluir->click();
     QCOMPARE(f->dialogs.all, QStringList{kNone});
 
@@ -262,7 +247,7 @@ void TestFazenda::farmWithAnimalsIsNotDeleted()
 {
     f->isql(QStringLiteral("insert into fazenda values (1, 'COM GADO'); insert into animal values (1, '10', 1);"));
     TFrmFazenda w;
-    showActive(&w);
+    QVERIFY(showActive(&w));
     w.btnExcluir->click();
     QCOMPARE(f->dialogs.notices.size(), 1);
     QVERIFY2(f->dialogs.notices[0].contains(QLatin1String("possui animais")), qPrintable(f->dialogs.notices[0]));
@@ -276,7 +261,7 @@ void TestFazenda::changedBehindTheWindowsBack()
 {
     f->isql(QStringLiteral("insert into fazenda values (1, 'A'); insert into fazenda values (2, 'B');"));
     TFrmFazenda w;
-    showActive(&w);
+    QVERIFY(showActive(&w));
     w.btnProximo->click();
     w.btnAlterar->click();
     replaceText(w.DBEdit2, QStringLiteral("MINHA"));

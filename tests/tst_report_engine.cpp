@@ -11,6 +11,8 @@
 #include <QScrollBar>
 #include <QSpinBox>
 
+#include "PageItems.h"
+#include "RunProgram.h"
 #include "report/DBText.h"
 #include "report/Label.h"
 #include "report/Line.h"
@@ -108,14 +110,6 @@ struct Listing {
     }
 };
 
-const PageItem* itemFrom(const Page& page, const QString& source, int nth = 0)
-{
-    for (const PageItem& item : page.items)
-        if (item.source == source && nth-- == 0)
-            return &item;
-    return nullptr;
-}
-
 QStringList textsOf(const Page& page, const QString& source)
 {
     QStringList out;
@@ -123,15 +117,6 @@ QStringList textsOf(const Page& page, const QString& source)
         if (item.source == source)
             out << item.text;
     return out;
-}
-
-QString run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return QStringLiteral("<%1 failed: %2>").arg(program, QString::fromLocal8Bit(p.readAllStandardError()));
-    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 // Calls `act` with the first modal window to appear, from inside its event loop.

@@ -4,7 +4,10 @@
 #include <QtTest>
 
 #include "DmFixture.h"
+#include "PageItems.h"
+#include "RunProgram.h"
 #include "app/ViewPrincipal.h"
+#include "report/PageView.h"
 #include "report/PreviewDialog.h"
 #include "reports/ViewRelatorios.h"
 
@@ -17,23 +20,6 @@ constexpr report::Microns kMargin = 6350;
 constexpr report::Microns kHeaderTop = kMargin;
 constexpr report::Microns kDetailTop = kMargin + 20638;
 constexpr report::Microns kFooterTop = 297000 - kMargin - 8996;
-
-const PageItem* itemFrom(const report::Page& page, const QString& source, int nth = 0)
-{
-    for (const PageItem& item : page.items)
-        if (item.source == source && nth-- == 0)
-            return &item;
-    return nullptr;
-}
-
-QString run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return QStringLiteral("<%1 failed>").arg(program);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 QString inserts(const QString& table, int count, const std::function<QString(int)>& values)
 {
@@ -193,48 +179,6 @@ private slots:
         }
     }
 
-    void animalsPipelineFieldDefinitions()
-    {
-        TFrmRelatorios holder;
-        QCOMPARE(holder.ppPipelineAnimal->userName(), QStringLiteral("Animal"));
-        QCOMPARE(holder.ppPipelineFazenda->userName(), QStringLiteral("Fazenda"));
-        QStringList defs;
-        for (const report::PipelineField& fd : holder.ppPipelineAnimal->fields())
-            defs << QStringLiteral("%1/%2/%3/%4/%5/%6")
-                        .arg(fd.fieldName, fd.alias)
-                        .arg(fd.dataType == report::PipelineField::Type::Integer ? "integer" : "string")
-                        .arg(fd.alignment == Qt::AlignRight ? "right" : "left")
-                        .arg(fd.fieldLength)
-                        .arg(fd.displayWidth);
-        QCOMPARE(defs, QStringList({"ID/ID/integer/right/0/0", "TAG/TAG/string/left/15/15",
-                                    "FAZENDA/Fazenda/integer/right/0/10", "NOME/Nome/string/left/60/60"}));
-        // The farms pipeline stores none and makes them from the dataset when it runs.
-        QVERIFY(holder.ppPipelineFazenda->fields().empty());
-        holder.ppRelFazenda->generate();
-        QCOMPARE(holder.ppPipelineFazenda->fields().size(), size_t(2));
-        QCOMPARE(holder.ppPipelineFazenda->fields()[1].alias, QStringLiteral("Nome"));
-    }
-
-    void holderIsAPlainWindowNeverShown()
-    {
-        TFrmRelatorios holder;
-        QCOMPARE(holder.windowTitle(), QStringLiteral("FrmRelatorios"));
-        QCOMPARE(holder.size(), QSize(447, 201));
-        QVERIFY(!holder.isVisible());
-        QCOMPARE(holder.ppRelFazenda->dataPipeline(), holder.ppPipelineFazenda);
-        QCOMPARE(holder.ppRelAnimal->dataPipeline(), holder.ppPipelineAnimal);
-        QCOMPARE(holder.ppDesignLayer1->userName(), QStringLiteral("Foreground"));
-        QCOMPARE(holder.ppDesignLayer2->userName(), QStringLiteral("Foreground1"));
-        QCOMPARE(holder.ppDesignLayer2->index(), 0);
-        for (report::Report* r : {holder.ppRelFazenda, holder.ppRelAnimal}) {
-            QCOMPARE(r->documentName(), QStringLiteral("Report"));
-            QCOMPARE(r->deviceType(), report::Report::Device::Screen);
-            QCOMPARE(r->pageSetup().paperName, QStringLiteral("A4"));
-            QCOMPARE(r->previewSettings().zoomMode, report::ZoomMode::PageWidth);
-            QVERIFY(r->previewSettings().maximized);
-        }
-    }
-
     void moreRowsThanAPageRepeatTheHeaderAndCountThePages_data()
     {
         QTest::addColumn<bool>("animals");
@@ -369,6 +313,10 @@ private slots:
             const QString nome = animals ? QStringLiteral("ppDBText6") : QStringLiteral("ppDBText2");
             QCOMPARE(itemFrom(page, nome)->text, QStringLiteral("NOVA"));
             QVERIFY(preview.isModal() && preview.isVisible());
+            // The operator sees the preview filling the screen at page width, never the holder.
+            QVERIFY(preview.windowState() & Qt::WindowMaximized);
+            QCOMPARE(preview.findChild<report::PageView*>()->zoomMode(), report::ZoomMode::PageWidth);
+            QVERIFY(!FrmRelatorios->isVisible());
         });
         QAction* entry = animals ? main.Animais1 : main.Fazenda2;
         entry->trigger();

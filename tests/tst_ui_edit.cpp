@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "ScriptedDialogs.h"
+#include "Typing.h"
 #include "dataset/Abort.h"
 #include "dataset/ClientDataSet.h"
 #include "dataset/DataSource.h"
@@ -42,9 +43,7 @@ struct Fixture {
     }
     bool show()
     {
-        window.show();
-        window.activateWindow();
-        return QTest::qWaitForWindowActive(&window);
+        return showActive(&window);
     }
     void add(int key, const QString& t, int f, const QString& n)
     {
@@ -67,15 +66,6 @@ struct Fixture {
     ui::DBNumberEdit* tagEdit;
     ui::DBNumberEdit* farmEdit;
 };
-
-// Types text of any letters (QTest's key clicks know only ASCII).
-void typeText(QWidget* w, const QString& text)
-{
-    for (QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(w, &press);
-    }
-}
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "ScriptedDialogs.h"
+#include "Typing.h"
 #include "dataset/Abort.h"
 #include "dataset/ClientDataSet.h"
 #include "dataset/DataSource.h"
@@ -41,9 +42,7 @@ struct Fixture {
     }
     bool show()
     {
-        window.show();
-        window.activateWindow();
-        return QTest::qWaitForWindowActive(&window);
+        return showActive(&window);
     }
     void add(const QString& t, int f)
     {
@@ -408,9 +407,7 @@ void TestUiGrid::refusedCellRunsItsRuleOnceAndStays()
             ScriptedDialogs::notice(text);
             QWidget box;
             box.resize(200, 80);
-            box.show();
-            box.activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(&box));
+            QVERIFY(showActive(&box));
         }
     } dialogs;
     Fixture f(true);

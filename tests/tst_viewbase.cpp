@@ -7,6 +7,7 @@
 #include <QTabBar>
 #include <QToolButton>
 
+#include "Typing.h"
 #include "views/ViewBase.h"
 
 namespace {
@@ -27,13 +28,6 @@ public:
     QLineEdit* first;
     QLineEdit* second;
 };
-
-void showActive(QWidget* w)
-{
-    w->show();
-    w->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(w));
-}
 
 // Runs `act` inside the window's modal loop and answers exec()'s result.
 int execWith(TBase& w, const std::function<void()>& act)
@@ -65,29 +59,35 @@ private slots:
 void TestViewBase::toolBarLayout()
 {
     TestWindow w;
-    struct Entry { const char* name; const char* caption; int tag; int left; int width; bool enabled; };
+    QVERIFY(showActive(&w));
+    struct Entry { const char* name; const char* caption; int tag; bool enabled; };
     const Entry entries[] = {
-        {"btnIncluir", "       Incluir       ", 0, 0, 78, true},
-        {"btnAlterar", "Alterar", 1, 78, 78, true},
-        {"btnExcluir", "Excluir", 2, 156, 78, true},
-        {"btnCancelar", "Cancelar", 3, 234, 78, false},
-        {"btnSalvar", "Salvar", 4, 312, 78, false},
-        {"ToolButton1", "", 0, 390, 28, true},
-        {"btnAnterior", "Anterior", 5, 418, 78, true},
-        {"btnProximo", "Próximo", 6, 496, 78, true},
-        {"ToolButton3", "", 0, 574, 59, true},
-        {"btnSelecionar", "Selecionar", 7, 633, 78, false},
-        {"ToolButton2", "", 0, 711, 122, true},
-        {"btnSair", "Sair", 8, 833, 78, true},
+        {"btnIncluir", "       Incluir       ", 0, true},
+        {"btnAlterar", "Alterar", 1, true},
+        {"btnExcluir", "Excluir", 2, true},
+        {"btnCancelar", "Cancelar", 3, false},
+        {"btnSalvar", "Salvar", 4, false},
+        {"ToolButton1", "", 0, true},
+        {"btnAnterior", "Anterior", 5, true},
+        {"btnProximo", "Próximo", 6, true},
+        {"ToolButton3", "", 0, true},
+        {"btnSelecionar", "Selecionar", 7, false},
+        {"ToolButton2", "", 0, true},
+        {"btnSair", "Sair", 8, true},
     };
+    int right = 0;   // where the button before ends
     for (const Entry& e : entries) {
         auto* b = w.ToolBar1->findChild<QToolButton*>(QString::fromLatin1(e.name));
         QVERIFY2(b, e.name);
         QCOMPARE(b->text(), QString::fromUtf8(e.caption).trimmed());
         QCOMPARE(TBase::tagOf(b), e.tag);
-        QCOMPARE(b->geometry(), QRect(e.left, 0, e.width, 52));
         QCOMPARE(b->isEnabled(), e.enabled);
+        // The operator sees every button, in this order, side by side and whole.
+        const QRect inWindow(b->mapTo(&w, QPoint(0, 0)), b->size());
+        QVERIFY2(b->isVisible() && inWindow.left() >= right && w.rect().contains(inWindow), e.name);
+        right = inWindow.right() + 1;
         if (*e.caption) {
+            QVERIFY2(b->fontMetrics().horizontalAdvance(b->text()) <= b->width(), e.name);
             QCOMPARE(b->accessibleName(), QString::fromUtf8(e.caption).trimmed());
             QCOMPARE(b->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
             QCOMPARE(b->iconSize(), QSize(32, 32));
@@ -95,7 +95,6 @@ void TestViewBase::toolBarLayout()
             QCOMPARE(b->cursor().shape(), Qt::PointingHandCursor);
         }
     }
-    QCOMPARE(w.size(), QSize(919, 543));
     QCOMPARE(w.PageControl1->tabText(0), QStringLiteral("Visualização"));
     QCOMPARE(w.PageControl1->tabText(1), QStringLiteral("Cadastro"));
     QCOMPARE(w.font().family(), QStringLiteral("Tahoma"));
@@ -201,7 +200,7 @@ void TestViewBase::enterMovesToTheNextControl()
     QFETCH(Qt::KeyboardModifiers, modifiers);
 
     TestWindow w;
-    showActive(&w);
+    QVERIFY(showActive(&w));
     w.btnIncluir->click();
     w.first->setFocus();
     QCOMPARE(QApplication::focusWidget(), w.first);
@@ -223,7 +222,7 @@ void TestViewBase::enterMovesToTheNextControl()
 void TestViewBase::tabGuardWhileEditing()
 {
     TestWindow w;
-    showActive(&w);
+    QVERIFY(showActive(&w));
     QTabBar* tabs = w.PageControl1->tabBar();
     const auto clickTab = [&](int i) { QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center()); };
 

@@ -2,8 +2,10 @@
 // server when one runs (QUORVEL_TEST_SERVER), with isql-fb at hand as a third-party client.
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTest>
 #include <memory>
 
 #include "db/Connection.h"
@@ -33,3 +35,27 @@ private:
     db::ConnectParams m_params;
     bool m_valid = false;
 };
+
+// Why a test that needs the loopback server is skipped.
+inline constexpr char kNoServerSkip[] = "no loopback Firebird server: set QUORVEL_TEST_SERVER (./test.sh starts one)";
+
+// The base of a test class that runs on both kinds of database, one after the other.
+class TestOnBothDatabases : public QObject {
+public:
+    explicit TestOnBothDatabases(TestDb::Where where) : m_where(where) {}
+
+protected:
+    const TestDb::Where m_where;
+};
+
+// A test class run twice from main(), after the application object: on an embedded database,
+// then on the loopback server (where its tests skip when no server runs).
+template <class Test>
+int execEmbeddedThenServer(int argc, char** argv)
+{
+    Test embedded(TestDb::Where::Embedded);
+    int rc = QTest::qExec(&embedded, argc, argv);
+    Test server(TestDb::Where::Server);
+    rc |= QTest::qExec(&server, argc, argv);
+    return rc;
+}

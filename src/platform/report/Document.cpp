@@ -49,7 +49,7 @@ Page Document::page(int index) const
     return page;
 }
 
-void Document::stamp(PageItems& out, const BandPlan& band, Microns top, int row, int pageIndex) const
+void Document::stamp(std::vector<PageItem>& out, const BandPlan& band, Microns top, int row, int pageIndex) const
 {
     const Microns left = m_plan.setup.marginLeft;
     if (band.framed) {

@@ -47,7 +47,7 @@ public:
     static QString pageDescription(int number, int count);
 
 private:
-    void stamp(PageItems& out, const BandPlan& band, Microns top, int row, int pageIndex) const;
+    void stamp(std::vector<PageItem>& out, const BandPlan& band, Microns top, int row, int pageIndex) const;
 
     Plan m_plan;
     Pagination m_pages;

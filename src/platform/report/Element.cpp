@@ -16,7 +16,7 @@ PageItem Element::baseItem(PageItem::Kind kind) const
     PageItem item;
     item.kind = kind;
     item.box = m_box;
-    item.source = lastingName(objectName());
+    item.source = objectName();
     return item;
 }
 

@@ -21,7 +21,7 @@ BandPlan planOf(const Band* band)
     plan.height = band->height();
     plan.framed = band->framed();
     plan.frameWeight = band->frameWeight();
-    plan.name = lastingName(band->objectName());
+    plan.name = band->objectName();
     for (const Element* e : band->elements())
         plan.items.push_back(e->toTemplate());
     return plan;
