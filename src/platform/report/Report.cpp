@@ -40,7 +40,7 @@ BandPlan planOf(const Band* band, Microns width)
     const std::vector<Element*> elements = band->elements();
     for (const Element* e : elements) {
         ItemTemplate& t = plan.items.emplace_back(e->toTemplate());
-        // A text kept to its box runs on into the empty space after it, as far as it reads.
+        // A left-aligned text kept to its box may run on into the empty space after it.
         if (t.item.kind == PageItem::Kind::Text && t.item.clip
             && !(t.item.alignment & (Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify)))
             t.item.room = roomRightOf(e, elements, width);
