@@ -5,7 +5,9 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QLabel>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScrollBar>
@@ -50,6 +52,21 @@ public:
 
 private:
     int m_rows;
+};
+
+// Rows of the given ids and names.
+class NamesPipeline : public Pipeline {
+public:
+    explicit NamesPipeline(QList<QPair<QString, QString>> rows) : m_rows(std::move(rows)) {}
+    int rowCount() const override { return int(m_rows.size()); }
+    int fieldIndex(const QString& name) const override
+    {
+        return name == QLatin1String("ID") ? 0 : name == QLatin1String("NAME") ? 1 : -1;
+    }
+    QString text(int row, int field) const override { return field == 0 ? m_rows[row].first : m_rows[row].second; }
+
+private:
+    QList<QPair<QString, QString>> m_rows;
 };
 
 // Band heights and positions like those of a simple listing: 38 rows of 6615 fit on an A4 page.
@@ -228,6 +245,54 @@ private slots:
         QCOMPARE(printed, rows);
     }
 
+    // A data text longer than its box runs on into the empty space after it, to the next
+    // object or the band's edge, and is cut there at a whole character with "…".
+    void longTextRunsOnAndIsCutWithAnEllipsis()
+    {
+        const QString medium = QStringLiteral("NOME MÉDIO QUE PASSA DA CAIXA MAS CABE NA LINHA");
+        const QString longName = QStringLiteral("AGROPECUÁRIA SÃO JOSÉ DOS CAMPOS ").repeated(4).trimmed();
+        const QString longId = QStringLiteral("123456789012345678901234567890");
+        NamesPipeline data({{QStringLiteral("1"), QStringLiteral("CURTO")}, {QStringLiteral("2"), medium},
+                            {longId, longName}});
+        Listing l(&data);
+        const DocumentPtr doc = l.report.generate();
+        const Page page = doc->page(0);
+        QCOMPARE(itemFrom(page, QStringLiteral("name"))->room, 197300 - (30956 + 60854));   // to the band's edge
+        QCOMPARE(itemFrom(page, QStringLiteral("id"))->room, 30956 - (7938 + 14817));       // to the name
+        QCOMPARE(itemFrom(page, QStringLiteral("title"))->room, 0);
+
+        const QString pdf = QDir(m_dir.path()).filePath(QStringLiteral("long.pdf"));
+        QVERIFY(writePdf(*doc, pdf));
+        const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("\\b1\\s+CURTO\\s*\\n"))), qPrintable(text));
+        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("\\b2\\s+%1\\s*\\n").arg(medium))), qPrintable(text));
+        const QRegularExpressionMatch cut
+            = QRegularExpression(QStringLiteral("(\\d+)…\\s+(\\S[^\\n]*)…\\s*\\n")).match(text);
+        QVERIFY2(cut.hasMatch(), qPrintable(text));
+        QVERIFY(longId.startsWith(cut.captured(1)));
+        QVERIFY(longName.startsWith(cut.captured(2)));
+        QVERIFY2(cut.captured(2).size() > 50, qPrintable(cut.captured(2)));   // most of the line, not the box
+
+        // Where the words lie: the cut id ends before the name begins, the cut name before the
+        // band's edge (points from the sheet's left edge).
+        const QString boxes = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+        const auto toPoints = [](Microns m) { return m * 72.0 / 25400; };
+        QRegularExpression word(QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"[\\d.]+\" xMax=\"([\\d.]+)\"[^>]*>([^<]*)</word>"));
+        int ellipses = 0;
+        for (const QRegularExpressionMatch& w : word.globalMatch(boxes)) {
+            const double right = w.captured(2).toDouble();
+            QVERIFY2(right <= toPoints(kMargin + 197300) + 0.5, qPrintable(w.captured(0)));
+            if (w.captured(3).startsWith(QLatin1String("1234"))) {
+                QVERIFY2(right <= toPoints(kMargin + 30956) + 0.5, qPrintable(w.captured(0)));
+                ++ellipses;
+            } else if (w.captured(3).endsWith(QStringLiteral("…"))) {
+                QVERIFY2(right > toPoints(kMargin + 197300) - 10, qPrintable(w.captured(0)));
+                ++ellipses;
+            }
+        }
+        QCOMPARE(ellipses, 2);
+    }
+
     void noDataGivesOneBlankPage()
     {
         CountingPipeline data(0);
@@ -367,6 +432,89 @@ private slots:
             const PageItem& item = page.items[size_t(hit.at.item)];
             QCOMPARE(item.text.mid(hit.at.start, hit.length).toLower(), text.toLower());
             from = hit.at;
+        }
+    }
+
+    void searchIgnoresCaseAndAccents_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("sought");
+        QTest::addColumn<QString>("match");   // empty: none
+        QTest::newRow("accents in the text") << "FAZENDA SÃO JOÃO" << "sao joao" << "SÃO JOÃO";
+        QTest::newRow("accents in the search") << "Jose Maria" << "JOSÉ" << "Jose";
+        QTest::newRow("cedilla") << "CONCEIÇÃO" << "conceicao" << "CONCEIÇÃO";
+        QTest::newRow("inside a word") << "AGROPECUÁRIA" << "uaria" << "UÁRIA";
+        QTest::newRow("decomposed text") << QStringLiteral("JOA\u0303O") << "joão" << QStringLiteral("JOA\u0303O");
+        QTest::newRow("other letters stay apart") << "SÃO JOÃO" << "sao joana" << "";
+        QTest::newRow("only an accent") << "SÃO" << QStringLiteral("\u0303") << "";
+    }
+    void searchIgnoresCaseAndAccents()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, sought);
+        QFETCH(QString, match);
+        NamesPipeline data({{QStringLiteral("1"), QStringLiteral("OUTRA")}, {QStringLiteral("2"), stored}});
+        Listing l(&data);
+        const DocumentPtr doc = l.report.generate();
+        const SearchHit hit = findText(*doc, sought, TextPosition::pageStart(0), SearchDirection::Forward);
+        QCOMPARE(hit.found(), !match.isEmpty());
+        if (hit.found()) {
+            const Page page = doc->page(hit.at.page);
+            QCOMPARE(page.items[size_t(hit.at.item)].text.mid(hit.at.start, hit.length), match);
+        }
+    }
+
+    // "Print to file" proposes the report's name in the documents folder; the status line
+    // says where the PDF went, or that it could not be written.
+    void printToFileFromThePreview_data()
+    {
+        QTest::addColumn<bool>("writable");
+        QTest::newRow("written") << true;
+        QTest::newRow("unwritable") << false;
+    }
+    void printToFileFromThePreview()
+    {
+        QFETCH(bool, writable);
+        CountingPipeline data(50);
+        Listing l(&data);
+        l.report.setDocumentName(QStringLiteral("Relatório - Itens"));
+        PreviewDialog preview(l.report.generate(), l.report.previewSettings());
+        preview.show();
+        const QString file = writable ? QDir(m_dir.path()).filePath(QStringLiteral("impresso.pdf"))
+                                      : QStringLiteral("/nonexistent-folder/impresso.pdf");
+        QString proposed;
+        QTimer timer;
+        timer.setInterval(20);
+        connect(&timer, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            timer.stop();
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+            if (name) {
+                proposed = name->text();
+                name->setText(file);
+            }
+            dialog->accept();
+        });
+        timer.start();
+        preview.print();
+
+        QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (!QFileInfo(documents).isDir())
+            documents = QDir::homePath();
+        QCOMPARE(proposed, QDir(documents).filePath(QStringLiteral("Relatório - Itens.pdf")));
+        QStringList said;
+        for (const QLabel* label : preview.findChildren<QLabel*>())
+            said << label->text();
+        if (writable) {
+            QVERIFY2(said.contains(QStringLiteral("PDF gravado em %1.").arg(file)), qPrintable(said.join(u'|')));
+            const QString info = run(QStringLiteral("pdfinfo"), {file});
+            QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Title:\\s+Relatório - Itens\\n"))), qPrintable(info));
+            QVERIFY(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n"))));
+        } else {
+            QVERIFY2(said.contains(QStringLiteral("Não foi possível gravar o PDF em %1.").arg(file)),
+                     qPrintable(said.join(u'|')));
         }
     }
 

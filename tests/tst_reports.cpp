@@ -267,6 +267,7 @@ private slots:
         const QString info = run(QStringLiteral("pdfinfo"), {pdf});
         QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+8\\n"))), qPrintable(info));
         QVERIFY2(info.contains(QLatin1String("(A4)")), qPrintable(info));
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Title:\\s+%1\\n").arg(title))), qPrintable(info));
         const QStringList pages = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
                                       .split(QLatin1Char('\f'), Qt::SkipEmptyParts);
         QCOMPARE(pages.size(), 8);
@@ -278,6 +279,41 @@ private slots:
                                                .arg(p + 1),
                                            QRegularExpression::DotMatchesEverythingOption);
             QVERIFY2(pages[p].contains(order), qPrintable(pages[p]));
+        }
+    }
+
+    // A farm's name runs on past its column into the empty line after it: whole in the farms
+    // listing, where the line holds 60 letters, and cut at a letter with "…" in the animals
+    // listing. The tag stops where the farm's key begins.
+    void longFarmNameWholeWhereItFitsCutWithAnEllipsisWhereNot()
+    {
+        const QString name = QStringLiteral("AGROPECUÁRIA SÃO JOSÉ DOS CAMPOS DE CIMA E DE BAIXO LTDA. ME");
+        QCOMPARE(name.size(), 60);
+        f->isql(QStringLiteral("insert into fazenda values (1, '%1'); insert into animal values (1, '123456789012345', 1);")
+                    .arg(name));
+        TFrmRelatorios holder;
+        QTemporaryDir dir;
+        for (bool animals : {false, true}) {
+            const report::DocumentPtr doc = reload(holder, animals);
+            const report::Page page = doc->page(0);
+            if (animals) {
+                QCOMPARE(itemFrom(page, QStringLiteral("ppDBText6"))->room, 197300 - (94718 + 50291));
+                QCOMPARE(itemFrom(page, QStringLiteral("ppDBText4"))->room, 74349 - (30956 + 37571));
+            } else {
+                QCOMPARE(itemFrom(page, QStringLiteral("ppDBText2"))->room, 197300 - (30956 + 60854));
+            }
+            const QString pdf = dir.filePath(animals ? QStringLiteral("animais.pdf") : QStringLiteral("fazendas.pdf"));
+            QVERIFY((animals ? holder.ppRelAnimal : holder.ppRelFazenda)->printToPdf(pdf));
+            const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+            if (!animals) {
+                QVERIFY2(text.contains(QRegularExpression(QStringLiteral("\\b1\\s+%1\\s*\\n").arg(QRegularExpression::escape(name)))), qPrintable(text));
+                continue;
+            }
+            const QRegularExpressionMatch cut
+                = QRegularExpression(QStringLiteral("\\b1\\s+123456789012345\\s+1\\s+(\\S[^\\n]*)…\\s*\\n")).match(text);
+            QVERIFY2(cut.hasMatch(), qPrintable(text));
+            QVERIFY2(name.startsWith(cut.captured(1)), qPrintable(cut.captured(1)));
+            QVERIFY2(cut.captured(1).size() > 30, qPrintable(cut.captured(1)));   // past its column, to the band's edge
         }
     }
 

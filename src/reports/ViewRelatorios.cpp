@@ -24,7 +24,8 @@ T* make(Parent* parent, const char* name)
     return object;
 }
 
-report::Report* makeReport(QObject* owner, const char* name, report::Pipeline* pipeline)
+// The print job, the PDF and the file proposed for it are named after the report's title.
+report::Report* makeReport(QObject* owner, const char* name, report::Pipeline* pipeline, const QString& title)
 {
     auto* r = make<report::Report>(owner, name);
     report::PageSetup& page = r->pageSetup();
@@ -34,7 +35,7 @@ report::Report* makeReport(QObject* owner, const char* name, report::Pipeline* p
     page.paperHeight = 297000;
     page.marginLeft = page.marginTop = page.marginRight = page.marginBottom = 6350;
     r->setDataPipeline(pipeline);
-    r->setDocumentName(QStringLiteral("Report"));
+    r->setDocumentName(title);
     r->setDeviceType(report::Report::Device::Screen);
     report::PreviewSettings& preview = r->previewSettings();
     preview.maximized = true;
@@ -115,14 +116,15 @@ TFrmRelatorios::TFrmRelatorios(QWidget* owner) : QWidget(owner)
     ppPipelineFazenda->setUserName(QStringLiteral("Fazenda"));
     ppPipelineFazenda->setDataSource(DmDados->dsFazenda);
 
-    ppRelFazenda = makeReport(this, "ppRelFazenda", ppPipelineFazenda);
+    const QString fazendas = QStringLiteral("Relatório - Fazendas");
+    ppRelFazenda = makeReport(this, "ppRelFazenda", ppPipelineFazenda, fazendas);
     ppHeaderBand1 = makeBand(ppRelFazenda, "ppHeaderBand1", Band::Kind::PageHeader, 20638);
     ppDetailBand1 = makeBand(ppRelFazenda, "ppDetailBand1", Band::Kind::Detail, 6615);
     ppFooterBand1 = makeBand(ppRelFazenda, "ppFooterBand1", Band::Kind::PageFooter, 8996);
     makeLayers(ppRelFazenda, "ppDesignLayers1", ppDesignLayers1, "ppDesignLayer1", ppDesignLayer1,
                QStringLiteral("Foreground"));
     ppParameterList1 = make<report::ParameterList>(ppRelFazenda, "ppParameterList1");
-    ppLabel1 = makeLabel(ppHeaderBand1, "ppLabel1", QStringLiteral("Relatório - Fazendas"), 16, {66411, 2910, 54768, 6350});
+    ppLabel1 = makeLabel(ppHeaderBand1, "ppLabel1", fazendas, 16, {66411, 2910, 54768, 6350});
     ppSystemVariable1 = makeVariable(ppHeaderBand1, "ppSystemVariable1", VarType::Date, {179652, 1058, 16934, 4234});
     ppLine1 = makeRule(ppHeaderBand1, "ppLine1", 10055);
     ppLabel2 = makeLabel(ppHeaderBand1, "ppLabel2", QStringLiteral("ID"), 10, {7938, 13228, 3439, 4234});
@@ -142,9 +144,10 @@ TFrmRelatorios::TFrmRelatorios(QWidget* owner) : QWidget(owner)
     ppPipelineAnimal->addField({QStringLiteral("FAZENDA"), QStringLiteral("Fazenda"), FieldType::Integer, Qt::AlignRight, 0, 10});
     ppPipelineAnimal->addField({QStringLiteral("NOME"), QStringLiteral("Nome"), FieldType::String, Qt::AlignLeft, 60, 60});
 
-    ppRelAnimal = makeReport(this, "ppRelAnimal", ppPipelineAnimal);
+    const QString animais = QStringLiteral("Relatório - Animais");
+    ppRelAnimal = makeReport(this, "ppRelAnimal", ppPipelineAnimal, animais);
     ppHeaderBand2 = makeBand(ppRelAnimal, "ppHeaderBand2", Band::Kind::PageHeader, 20638);
-    ppLabel4 = makeLabel(ppHeaderBand2, "ppLabel4", QStringLiteral("Relatório - Animais"), 16, {68527, 2910, 50271, 6350});
+    ppLabel4 = makeLabel(ppHeaderBand2, "ppLabel4", animais, 16, {68527, 2910, 50271, 6350});
     ppSystemVariable3 = makeVariable(ppHeaderBand2, "ppSystemVariable3", VarType::Date, {179652, 1058, 16934, 4234});
     ppLine2 = makeRule(ppHeaderBand2, "ppLine2", 10055);
     ppLabel5 = makeLabel(ppHeaderBand2, "ppLabel5", QStringLiteral("ID"), 10, {7938, 13228, 3439, 4234});

@@ -20,6 +20,7 @@ struct PageItem {
     FontSpec font;
     Qt::Alignment alignment = Qt::AlignLeft;  // horizontal; texts hang from the top of the box
     bool clip = false;      // kept inside its box; otherwise it grows out of its alignment edge
+    Microns room = 0;       // a kept text's empty space right of its box, into which a longer text runs on
     double weight = 0;      // points: a rule's thickness below the box's top edge, a frame's pen
     QString source;         // the name of the layout object it comes from
 };

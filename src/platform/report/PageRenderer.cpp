@@ -177,9 +177,10 @@ QRectF PageRenderer::markRect(const PageItem& item, int start, int length) const
         x = box.right() - width;
     x += fm.horizontalAdvance(item.text.left(start)) * k;
     QRectF mark(x, box.top(), fm.horizontalAdvance(item.text.mid(start, length)) * k, fm.height() * k);
-    if (item.clip) {   // what the box cuts off is not shown, so not marked either
-        mark.setLeft(std::clamp(mark.left(), box.left(), box.right()));
-        mark.setRight(std::clamp(mark.right(), box.left(), box.right()));
+    if (item.clip) {   // what is cut off is not shown, so not marked either
+        const double right = box.right() + px(item.room);
+        mark.setLeft(std::clamp(mark.left(), box.left(), right));
+        mark.setRight(std::clamp(mark.right(), box.left(), right));
     }
     return mark;
 }
@@ -261,36 +262,57 @@ void PageRenderer::paintTexts(QPainter& painter, const PageItem* items, size_t c
         }
         text.clear();
         appendSingleLine(text, item.text);
-        layout.setText(text);
-        layout.beginLayout();
-        QTextLine line = layout.createLine();
-        line.setLineWidth(0x01000000);
-        layout.endLayout();
-        const QList<QGlyphRun> runs = line.glyphRuns();
+        const Qt::Alignment align = visualAlignment(item.alignment, direction);
+        QRectF box = rectOf(item.box);
+        QTextLine line;
+        QList<QGlyphRun> runs;
         // More than one line after all, or a font that cannot be sized (no real font): Qt's way.
-        if (line.textLength() != text.size()
-            || std::any_of(runs.begin(), runs.end(), [&](const QGlyphRun& run) { return !f.onDevice(run.rawFont()).isValid(); })) {
+        auto layOut = [&] {
+            layout.setText(text);
+            layout.beginLayout();
+            line = layout.createLine();
+            line.setLineWidth(0x01000000);
+            layout.endLayout();
+            runs = line.glyphRuns();
+            return line.textLength() == text.size() && std::none_of(runs.begin(), runs.end(), [&](const QGlyphRun& run) {
+                       return !f.onDevice(run.rawFont()).isValid();
+                   });
+        };
+        double x = 0, width = 0;
+        bool cut = false;
+        auto place = [&] {
+            const QRectF r(0, 0, box.width() / k, box.height() / k);   // the box in layout pixels
+            width = line.naturalTextWidth();
+            const double advance = line.horizontalAdvance();
+            double boundsX = 0;
+            x = 0;
+            if (align & Qt::AlignRight) {
+                x = r.width() - advance;
+                boundsX = r.width() - width;
+            } else if (align & Qt::AlignHCenter) {
+                x = (r.width() - advance) / 2;
+                boundsX = (r.width() - width) / 2;
+                if (roundBounds)   // whether it fits is judged at whole device pixels, as QPainter does
+                    boundsX = std::round(boundsX * m11) / m11;
+            }
+            cut = item.clip && !r.contains(QRectF(boundsX, 0, width, line.height()));
+            return width <= r.width();
+        };
+        bool drawable = layOut();
+        if (drawable && !place() && item.clip) {
+            const QString fitted = fitText(item, f, text, align, box);
+            if (fitted != text) {
+                text = fitted;
+                drawable = layOut();
+            }
+            if (drawable)
+                place();
+        }
+        if (!drawable) {
             batch.draw(painter);
             paintTextScaled(painter, item, f);
             continue;
         }
-
-        const QRectF box = rectOf(item.box);
-        const QRectF r(0, 0, box.width() / k, box.height() / k);   // the box in layout pixels
-        const Qt::Alignment align = visualAlignment(item.alignment, direction);
-        const double width = line.naturalTextWidth();
-        const double advance = line.horizontalAdvance();
-        double x = 0, boundsX = 0;
-        if (align & Qt::AlignRight) {
-            x = r.width() - advance;
-            boundsX = r.width() - width;
-        } else if (align & Qt::AlignHCenter) {
-            x = (r.width() - advance) / 2;
-            boundsX = (r.width() - width) / 2;
-            if (roundBounds)   // whether it fits is judged at whole device pixels, as QPainter does
-                boundsX = std::round(boundsX * m11) / m11;
-        }
-        const bool cut = item.clip && !r.contains(QRectF(boundsX, 0, width, line.height()));
         const QPointF origin(box.left() + x * k, box.top());
 
         if (cut) {
@@ -311,18 +333,33 @@ void PageRenderer::paintTexts(QPainter& painter, const PageItem* items, size_t c
 // Qt's own text drawing under a scaled painter, for the texts it treats specially.
 void PageRenderer::paintTextScaled(QPainter& painter, const PageItem& item, const Face& f) const
 {
-    const QRectF box = rectOf(item.box);
+    QRectF box = rectOf(item.box);
     const double k = f.scale;
     int flags = int(item.alignment & Qt::AlignHorizontal_Mask) | Qt::AlignTop | Qt::TextSingleLine;
-    if (!item.clip)
+    QString text = item.text;
+    if (item.clip) {
+        if (QFontMetricsF(f.font).horizontalAdvance(text) > box.width() / k)
+            text = fitText(item, f, text, visualAlignment(item.alignment, painter.layoutDirection()), box);
+    } else {
         flags |= Qt::TextDontClip;
+    }
     painter.save();
     painter.translate(box.topLeft());
     painter.scale(k, k);
     painter.setFont(f.font);
     painter.setPen(item.font.color);
-    painter.drawText(QRectF(0, 0, box.width() / k, box.height() / k), flags, item.text);
+    painter.drawText(QRectF(0, 0, box.width() / k, box.height() / k), flags, text);
     painter.restore();
+}
+
+// A kept text wider than its box: a text aligned left takes the room after its box too, and
+// what is wider than that is cut at a whole character with "…" at the cut.
+QString PageRenderer::fitText(const PageItem& item, const Face& f, const QString& text, Qt::Alignment align,
+                              QRectF& box) const
+{
+    if (item.room > 0 && (align & Qt::AlignLeft))
+        box.setWidth(box.width() + px(item.room));
+    return QFontMetricsF(f.font).elidedText(text, Qt::ElideRight, box.width() / f.scale, Qt::TextSingleLine);
 }
 
 } // namespace report

@@ -44,6 +44,7 @@ private:
     // Texts in one font and colour, in drawing order.
     void paintTexts(QPainter& painter, const PageItem* items, size_t count) const;
     void paintTextScaled(QPainter& painter, const PageItem& item, const Face& f) const;
+    QString fitText(const PageItem& item, const Face& f, const QString& text, Qt::Alignment align, QRectF& box) const;
 
     QRectF m_paper;
     double m_scale;   // device pixels per micrometre

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -247,7 +248,7 @@ void PreviewDialog::find(SearchDirection direction)
     const SearchHit& last = m_view->hit();
     const int page = m_view->currentPage();
     TextPosition from = forward ? TextPosition::pageStart(page) : TextPosition::pageEnd(page);
-    if (last.found() && text.compare(m_searched, Qt::CaseInsensitive) == 0)
+    if (last.found() && foldForSearch(text) == foldForSearch(m_searched))
         from = last.at;
 
     // A long report is searched page by page; the cursor comes back also when the search throws.
@@ -272,8 +273,22 @@ void PreviewDialog::find(SearchDirection direction)
 
 void PreviewDialog::print()
 {
-    if (printWithDialog(m_doc, m_view->currentPage(), this))
-        say(QStringLiteral("Relatório enviado para impressão."));
+    const PrintResult printed = printWithDialog(m_doc, m_view->currentPage(), this);
+    const QString file = QDir::toNativeSeparators(printed.file);
+    switch (printed.outcome) {
+    case PrintResult::Outcome::Cancelled:
+        say(QString());
+        break;
+    case PrintResult::Outcome::Done:
+        say(!printed.file.isEmpty() ? QStringLiteral("PDF gravado em %1.").arg(file)
+            : printed.printer.isEmpty() ? QStringLiteral("Relatório enviado para a impressora.")
+                                        : QStringLiteral("Relatório enviado para a impressora %1.").arg(printed.printer));
+        break;
+    case PrintResult::Outcome::Failed:
+        say(!printed.file.isEmpty() ? QStringLiteral("Não foi possível gravar o PDF em %1.").arg(file)
+                                    : QStringLiteral("Não foi possível enviar o relatório para a impressora."));
+        break;
+    }
 }
 
 void PreviewDialog::say(const QString& message)

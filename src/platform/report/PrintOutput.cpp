@@ -1,12 +1,15 @@
 #include "report/PrintOutput.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QStandardPaths>
 #include <algorithm>
 
 #include "report/PageRenderer.h"
@@ -63,16 +66,37 @@ void setUpPrinter(const Document& doc, QPrinter& printer)
     printer.setFromTo(1, doc.pageCount());
 }
 
-bool printWithDialog(const DocumentPtr& doc, int currentPage, QWidget* parent)
+QString proposedPdfFile(const Document& doc)
 {
-    QPrinter printer(QPrinter::HighResolution);   // the system's default printer
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    QString name = doc.name().trimmed();
+    name.replace(QLatin1Char('/'), QLatin1Char('-'));
+    if (name.isEmpty())
+        name = QStringLiteral("Relatório");
+    return QDir(folder).filePath(name + QStringLiteral(".pdf"));
+}
+
+PrintResult printWithDialog(const DocumentPtr& doc, int currentPage, QWidget* parent)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    // The file that "Print to file" proposes; the system's default printer, where there is
+    // one, stays the one chosen.
+    printer.setOutputFileName(proposedPdfFile(*doc));
+    printer.setOutputFormat(QPrinter::NativeFormat);
     setUpPrinter(*doc, printer);
     QPrintDialog dialog(&printer, parent);
     dialog.setOption(QAbstractPrintDialog::PrintCurrentPage);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange);
     dialog.setMinMax(1, doc->pageCount());
+    PrintResult result;
     if (dialog.exec() != QDialog::Accepted)
-        return false;
+        return result;
+    if (printer.outputFormat() == QPrinter::PdfFormat)
+        result.file = printer.outputFileName();
+    else
+        result.printer = printer.printerName();
 
     int first = 0, last = doc->pageCount() - 1;
     switch (printer.printRange()) {
@@ -86,7 +110,8 @@ bool printWithDialog(const DocumentPtr& doc, int currentPage, QWidget* parent)
     default:
         break;
     }
-    return printPages(*doc, printer, first, last);
+    result.outcome = printPages(*doc, printer, first, last) ? PrintResult::Outcome::Done : PrintResult::Outcome::Failed;
+    return result;
 }
 
 } // namespace report

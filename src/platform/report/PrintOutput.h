@@ -22,8 +22,20 @@ bool writePdf(const Document& doc, const QString& fileName);
 // Sets a printer up for the report: its paper, no margins, the default printer, the job name.
 void setUpPrinter(const Document& doc, QPrinter& printer);
 
+// Where "Print to file" proposes to write a report: a PDF named after it in the user's
+// documents folder (the home folder when there is none).
+QString proposedPdfFile(const Document& doc);
+
+// Where a report went from the print dialog.
+struct PrintResult {
+    enum class Outcome { Cancelled, Done, Failed };
+    Outcome outcome = Outcome::Cancelled;
+    QString file;      // the PDF, when printed to a file
+    QString printer;   // the printer's name otherwise
+};
+
 // The print dialog (all pages, a range or the current one; "Print to file" writes a PDF), then
-// the printing. False when the operator cancels or the output fails.
-bool printWithDialog(const DocumentPtr& doc, int currentPage, QWidget* parent);
+// the printing.
+PrintResult printWithDialog(const DocumentPtr& doc, int currentPage, QWidget* parent);
 
 } // namespace report

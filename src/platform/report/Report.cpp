@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QLocale>
+#include <algorithm>
 
 #include "report/Element.h"
 #include "report/Pipeline.h"
@@ -12,7 +13,21 @@ namespace report {
 
 namespace {
 
-BandPlan planOf(const Band* band)
+// The empty space right of a box: up to the nearest object beside it in the band, or to the
+// band's right edge.
+Microns roomRightOf(const Element* of, const std::vector<Element*>& band, Microns bandWidth)
+{
+    const Box& box = of->box();
+    Microns edge = bandWidth;
+    for (const Element* e : band) {
+        const Box& other = e->box();
+        if (e != of && other.top < box.bottom() && box.top < other.bottom() && other.right() > box.right())
+            edge = std::min(edge, std::max(box.right(), other.left));
+    }
+    return std::max(0, edge - box.right());
+}
+
+BandPlan planOf(const Band* band, Microns width)
 {
     BandPlan plan;
     if (!band)
@@ -22,8 +37,14 @@ BandPlan planOf(const Band* band)
     plan.framed = band->framed();
     plan.frameWeight = band->frameWeight();
     plan.name = band->objectName();
-    for (const Element* e : band->elements())
-        plan.items.push_back(e->toTemplate());
+    const std::vector<Element*> elements = band->elements();
+    for (const Element* e : elements) {
+        ItemTemplate& t = plan.items.emplace_back(e->toTemplate());
+        // A left-aligned text kept to its box may run on into the empty space after it.
+        if (t.item.kind == PageItem::Kind::Text && t.item.clip
+            && !(t.item.alignment & (Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify)))
+            t.item.room = roomRightOf(e, elements, width);
+    }
     return plan;
 }
 
@@ -47,9 +68,10 @@ DocumentPtr Report::generate() const
     Document::Plan plan;
     plan.setup = m_setup;
     plan.name = m_documentName;
-    plan.header = planOf(band(Band::Kind::PageHeader));
-    plan.detail = planOf(band(Band::Kind::Detail));
-    plan.footer = planOf(band(Band::Kind::PageFooter));
+    const Microns width = m_setup.printableWidth();
+    plan.header = planOf(band(Band::Kind::PageHeader), width);
+    plan.detail = planOf(band(Band::Kind::Detail), width);
+    plan.footer = planOf(band(Band::Kind::PageFooter), width);
     plan.date = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
 
     // Without a pipeline the detail band prints once.

@@ -1,9 +1,10 @@
 // Text search over a generated report, page by page in reading order, wrapping around the
-// end; pages are made as the search reaches them.
+// end; pages are made as the search reaches them. Matches ignore case and accents.
 #pragma once
 
 #include <QString>
 #include <climits>
+#include <vector>
 
 #include "report/Document.h"
 
@@ -29,7 +30,13 @@ struct SearchHit {
 
 enum class SearchDirection { Forward, Backward };
 
-// The first match after `from` (Forward) or the last one before it (Backward), ignoring case.
+// The text as the search compares it: case folded, without the accents of decomposable
+// letters. `origin`, if given, receives for each folded character the index of the text's
+// character it comes from, and the text's length at the end.
+QString foldForSearch(const QString& text, std::vector<int>* origin = nullptr);
+
+// The first match after `from` (Forward) or the last one before it (Backward), ignoring case
+// and accents; its start and length are in the item's own text.
 SearchHit findText(const Document& doc, const QString& text, const TextPosition& from, SearchDirection direction);
 
 } // namespace report
