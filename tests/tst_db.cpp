@@ -1,7 +1,9 @@
 // The Firebird layer on a real database: the scratch query, generators, explicit
-// transactions, bound values and UTF8 text. Runs on the embedded engine, then once more on
-// the loopback server when one is running.
+// transactions, bound values and UTF8 text, and what kind of failure an error is. Runs on
+// the embedded engine, then once more on the loopback server when one is running.
 #include <QtTest>
+#include <optional>
+#include <thread>
 
 #include "TestDb.h"
 #include "db/Connection.h"
@@ -204,6 +206,71 @@ private slots:
             QVERIFY(QString::fromUtf8(e.what()).contains(QLatin1String("NAO_EXISTE")));
             QVERIFY(e.code() != 0);
         }
+    }
+
+    void errorsSayWhatKindTheyAre_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("foreignKey");
+        QTest::newRow("farm still named") << "delete from fazenda where id = 1" << true;
+        QTest::newRow("farm that does not exist") << "insert into animal (id, tag, fazenda) values (2, '20', 9)" << true;
+        QTest::newRow("duplicate key") << "insert into fazenda (id, nome) values (1, 'B')" << false;
+    }
+    void errorsSayWhatKindTheyAre()
+    {
+        QFETCH(QString, sql);
+        QFETCH(bool, foreignKey);
+        m_db->isql(QStringLiteral("insert into fazenda values (1, 'A'); insert into animal values (1, '10', 1);"));
+        auto tx = m_conn->startTransaction();
+        try {
+            m_conn->execute(sql, {}, *tx);
+            QFAIL("no error");
+        } catch (const DbError& e) {
+            QCOMPARE(e.isForeignKeyViolation(), foreignKey);
+            QVERIFY(!e.isUpdateConflict());
+            QVERIFY(!e.isConnectionLost());
+        }
+    }
+
+    // A row another transaction changed while ours waited for it: an update conflict.
+    void writeAfterAnotherTransactionIsAConflict()
+    {
+        m_db->isql(QStringLiteral("insert into fazenda values (1, 'A');"));
+        auto holder = m_db->connect();
+        auto held = holder->startTransaction();
+        holder->execute(QStringLiteral("update fazenda set nome = 'B' where id = 1"), {}, *held);
+
+        std::optional<DbError> failure;
+        std::thread waiter([&] {
+            auto c = m_db->connect();
+            auto tx = c->startTransaction();
+            try {
+                c->execute(QStringLiteral("update fazenda set nome = 'C' where id = 1"), {}, *tx);
+            } catch (const DbError& e) {
+                failure = e;
+            }
+        });
+        // Ours commits once the waiter's update waits for the row.
+        auto watcher = m_db->connect();
+        const QString waiting = QStringLiteral("select count(*) from mon$statements where mon$state = 1 "
+                                               "and mon$sql_text starting with 'update fazenda set nome = ''C'''");
+        const auto waiterBlocked = [&] {
+            auto snapshot = watcher->startTransaction();   // the monitoring tables are one per transaction
+            Statement& st = watcher->prepare(waiting);
+            st.bind({});
+            Cursor cur = st.open(*snapshot);
+            return cur.fetch() && cur.row().asInt64(0) == 1;
+        };
+        QDeadlineTimer deadline(10000);
+        bool blocked = false;
+        while (!(blocked = waiterBlocked()) && !deadline.hasExpired())
+            QTest::qWait(20);
+        held->commit();
+        waiter.join();
+        QVERIFY2(blocked, "the second update never waited for the row");
+        QVERIFY(failure);
+        QVERIFY(failure->isUpdateConflict());
+        QVERIFY(!failure->isForeignKeyViolation());
     }
 
     void unreachableDatabaseFailsToAttach()
