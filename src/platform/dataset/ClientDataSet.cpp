@@ -140,6 +140,7 @@ void ClientDataSet::resetRows()
     m_store.setColumns(types);
     m_changes.clear();
     m_log.clear();
+    m_refusals.clear();
     m_buffer.clear();
     m_modified = false;
 }
@@ -462,9 +463,11 @@ int ClientDataSet::ApplyUpdates(int maxErrors)
     CheckBrowseMode();
     if (!m_provider)
         throw DataSetError(QStringLiteral("%1: nenhum provedor definido.").arg(m_name));
+    m_refusals.clear();
     if (m_log.empty())
         return 0;
-    return m_provider->applyUpdates(*this, maxErrors);
+    m_refusals = m_provider->applyUpdates(*this, maxErrors);
+    return int(m_refusals.size());
 }
 
 void ClientDataSet::mergeChanges(const std::vector<quint32>& ids)

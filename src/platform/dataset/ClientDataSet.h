@@ -15,6 +15,7 @@
 
 #include "dataset/Field.h"
 #include "dataset/RowStore.h"
+#include "db/DbError.h"
 
 namespace db { class Statement; }
 
@@ -81,6 +82,7 @@ public:
 
     // ---- pending changes
     int ChangeCount() const { return int(m_log.size()); }
+    // Writes the pending changes through the provider; answers how many rows it refused.
     int ApplyUpdates(int maxErrors);
     // Drops the rows from `row` on, with their pending changes, as if never appended.
     void DiscardRowsFrom(int row);
@@ -101,6 +103,15 @@ public:
         std::vector<QVariant> oldValues;   // as read (Modify, Delete)
         std::vector<QVariant> newValues;   // as now (Insert, Modify)
     };
+    // A change the database did not take, and why: Firebird's code and text, or code 0
+    // when the stored row was no longer as read.
+    struct Refusal {
+        quint32 rowId;
+        Change change;
+        db::DbError reason;
+    };
+    // The refusals of the last ApplyUpdates, in the order of the change log.
+    const std::vector<Refusal>& refusals() const { return m_refusals; }
     const std::vector<quint32>& changeOrder() const { return m_log; }
     const Change& change(quint32 id) const { return m_changes.find(id).value(); }
     void loadRows(db::Statement& st, const std::function<bool()>& fetch);
@@ -148,6 +159,7 @@ private:
     int m_savedCurrent = -1;             // current row before an append
     QHash<quint32, Change> m_changes;    // by row id
     std::vector<quint32> m_log;          // row ids in the order of their first change
+    std::vector<Refusal> m_refusals;
     quint32 m_nextRowId = 1;
 };
 
