@@ -1,5 +1,5 @@
-// The cached dataset layer on a real database: states, moving, the change log, and
-// ApplyUpdates with rows changed behind its back or refused, and why.
+// The cached dataset layer on a real database: states, moving, the change log, its signals,
+// and ApplyUpdates with rows changed behind its back or refused, and why.
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -320,8 +320,18 @@ private slots:
         m_cds->Cancel();
         QCOMPARE(removed.count(), 1);
         m_cds->Append();
+        QSignalSpy field(m_cds.get(), &ClientDataSet::fieldChanged);
+        QSignalSpy row(m_cds.get(), &ClientDataSet::rowChanged);
         m_id->setAsInteger(9);
+        // An assignment is one signal with its row and field; the row's signal is the post's.
+        QCOMPARE(field.count(), 1);
+        QCOMPARE(field.first().at(0).toInt(), 3);
+        QCOMPARE(field.first().at(1).value<Field*>(), m_id);
+        QCOMPARE(row.count(), 0);
         m_cds->Next();   // moving away posts the modified row
+        QCOMPARE(row.count(), 1);
+        QCOMPARE(row.first().first().toInt(), 3);
+        QCOMPARE(field.count(), 1);
         QCOMPARE(m_cds->State(), DataSetState::Browse);
         QCOMPARE(m_cds->RecordCount(), 4);
         QCOMPARE(removed.count(), 1);

@@ -125,13 +125,15 @@ public:
 signals:
     void stateChanged(ds::DataSetState state);
     void currentChanged(int row);
-    void fieldChanged(ds::Field* field);
+    // An assignment: only this field of this visible row changed.
+    void fieldChanged(int row, ds::Field* field);
     void aboutToReset();
     void reset();
     void rowAboutToBeAdded(int row);
     void rowAdded(int row);
     void rowAboutToBeRemoved(int row);
     void rowRemoved(int row);
+    // A post or a cancel: the whole row may show other values.
     void rowChanged(int row);
     void updateRecordRequested();
 
@@ -140,6 +142,10 @@ private:
     void checkEditing() const;
     void setState(DataSetState s);
     void setCurrent(int row);
+    template <class... Params, class... Args>
+    void notify(void (ClientDataSet::*signal)(Params...), Args&&... args);
+    void notifyStateAndCurrent();
+    void notifyReset();   // the rows afresh, then the state and the current row
     void resetRows();
     std::vector<QVariant> rowValues(int row) const;
     void writeRow(int row, const std::vector<QVariant>& values);
