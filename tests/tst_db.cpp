@@ -1,6 +1,7 @@
 // The Firebird layer on a real database: the scratch query, generators, explicit
-// transactions, bound values and UTF8 text, and what kind of failure an error is. Runs on
-// the embedded engine, then once more on the loopback server when one is running.
+// transactions, bound values and UTF8 text, one open cursor per text, and what kind of
+// failure an error is. Runs on the embedded engine, then once more on the loopback server
+// when one is running.
 #include <QtTest>
 #include <optional>
 #include <thread>
@@ -206,6 +207,32 @@ private slots:
             QVERIFY(QString::fromUtf8(e.what()).contains(QLatin1String("NAO_EXISTE")));
             QVERIFY(e.code() != 0);
         }
+    }
+
+    // Every cursor of a statement reads into its one row buffer, so a second open cursor on
+    // the same text is refused; the first still reads its own rows, and once it is closed
+    // (or gone) the text opens again.
+    void oneOpenCursorPerText()
+    {
+        m_db->isql(QStringLiteral("insert into fazenda values (1, 'A'); insert into fazenda values (2, 'B');"));
+        const QString byId = QStringLiteral("select id from fazenda order by id");
+        Cursor first = m_conn->select(byId);
+        QVERIFY(first.fetch());
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, m_conn->select(byId));
+        Cursor other = m_conn->select(QStringLiteral("select nome from fazenda"));   // another text opens
+        QVERIFY(other.fetch());
+        QCOMPARE(first.row().asInt64(0), qint64(1));
+        QVERIFY(first.fetch());
+        QCOMPARE(first.row().asInt64(0), qint64(2));
+        first.close();
+        {
+            Cursor moved = m_conn->select(byId);
+            Cursor holder(std::move(moved));
+            QVERIFY_THROWS_EXCEPTION(std::logic_error, m_conn->select(byId));
+        }
+        Cursor again = m_conn->select(byId);
+        QVERIFY(again.fetch());
+        QCOMPARE(again.row().asInt64(0), qint64(1));
     }
 
     void errorsSayWhatKindTheyAre_data()
