@@ -209,6 +209,46 @@ private slots:
         }
     }
 
+    // A write of the scratch query is stored where a second client sees it: in the explicit
+    // transaction once that commits, else in one of its own (the shared reader is read-only).
+    void scratchWriteIsStored_data()
+    {
+        QTest::addColumn<QString>("around");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("no transaction") << "none" << true;
+        QTest::newRow("explicit, committed") << "commit" << true;
+        QTest::newRow("explicit, rolled back") << "rollback" << false;
+    }
+    void scratchWriteIsStored()
+    {
+        QFETCH(QString, around);
+        QFETCH(bool, stored);
+        std::unique_ptr<Transaction> tx;
+        if (around != QLatin1String("none"))
+            tx = m_conn->BeginTransaction();
+        SqlQuery q(m_conn.get());
+        q.add(QStringLiteral("insert into fazenda (id, nome) values (?, ?)"));
+        q.addParam(qint64(5));
+        q.addParam(QStringLiteral("ESCRITA"));
+        q.open();
+        if (around == QLatin1String("commit"))
+            m_conn->CommitFreeAndNil(tx);
+        else if (around == QLatin1String("rollback"))
+            m_conn->RollbackFreeAndNil(tx);
+        QCOMPARE(m_db->scalar(QStringLiteral("select count(*) from fazenda where nome = 'ESCRITA';")),
+                 stored ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+
+    void refusedScratchWriteLeavesNothingOpen()
+    {
+        m_db->isql(QStringLiteral("insert into fazenda values (1, 'A');"));
+        SqlQuery q(m_conn.get());
+        q.add(QStringLiteral("insert into fazenda (id, nome) values (1, 'B')"));
+        QVERIFY_THROWS_EXCEPTION(DbError, q.open());
+        QVERIFY(!m_conn->inTransaction());
+        QCOMPARE(m_db->scalar(QStringLiteral("select cast(list(nome) as varchar(100)) from fazenda;")), QStringLiteral("A"));
+    }
+
     // Every cursor of a statement reads into its one row buffer, so a second open cursor on
     // the same text is refused; the first still reads its own rows, and once it is closed
     // (or gone) the text opens again.
