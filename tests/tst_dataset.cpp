@@ -1,5 +1,5 @@
-// The cached dataset layer on a real database: states, moving, the change log and
-// ApplyUpdates with rows changed behind its back.
+// The cached dataset layer on a real database: states, moving, the change log, its signals,
+// and ApplyUpdates with rows changed behind its back or refused, and why.
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -197,6 +197,64 @@ private slots:
         QCOMPARE(m_cds->ChangeCount(), 1);
     }
 
+    // Each refused row is kept with the change and the database's reason; a row no longer
+    // as read has no code of Firebird's.
+    void refusalsKeepTheReason_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("op");
+        QTest::addColumn<bool>("byFirebird");
+        QTest::addColumn<bool>("foreignKey");
+        QTest::newRow("changed behind its back") << "modify" << int(ClientDataSet::Change::Modify) << false << false;
+        QTest::newRow("duplicate key") << "insert" << int(ClientDataSet::Change::Insert) << true << false;
+        QTest::newRow("farm with animals") << "delete" << int(ClientDataSet::Change::Delete) << true << true;
+    }
+    void refusalsKeepTheReason()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, op);
+        QFETCH(bool, byFirebird);
+        QFETCH(bool, foreignKey);
+        m_db->isql(QStringLiteral("insert into animal values (1, '10', 2); update fazenda set nome = 'OTHER' where id = 2;"));
+        m_cds->First();
+        m_cds->Edit();
+        m_nome->setAsString(QStringLiteral("A1"));   // written: refusals do not stop the others
+        m_cds->Post();
+        m_cds->Next();
+        if (change == QLatin1String("modify")) {
+            m_cds->Edit();
+            m_nome->setAsString(QStringLiteral("MINE"));
+            m_cds->Post();
+        } else if (change == QLatin1String("insert")) {
+            m_cds->Append();
+            m_id->setAsInteger(3);
+            m_cds->Post();
+        } else {
+            m_db->isql(QStringLiteral("update fazenda set nome = 'B' where id = 2;"));
+            m_cds->Delete();
+        }
+        const quint32 refusedRow = m_cds->changeOrder().back();
+
+        QCOMPARE(m_cds->ApplyUpdates(-1), 1);
+        QCOMPARE(m_cds->refusals().size(), size_t(1));
+        const ClientDataSet::Refusal& r = m_cds->refusals().front();
+        QCOMPARE(r.rowId, refusedRow);
+        QCOMPARE(int(r.change.op), op);
+        QCOMPARE(r.reason.code() != 0, byFirebird);
+        QCOMPARE(r.reason.isForeignKeyViolation(), foreignKey);
+        QVERIFY(!QByteArray(r.reason.what()).isEmpty());
+        QCOMPARE(m_cds->changeOrder(), std::vector<quint32>{refusedRow});
+
+        // The next apply speaks only of itself.
+        m_cds->Close();
+        m_cds->Open();
+        m_cds->Append();
+        m_id->setAsInteger(40);
+        m_cds->Post();
+        QCOMPARE(m_cds->ApplyUpdates(0), 0);
+        QVERIFY(m_cds->refusals().empty());
+    }
+
     void refreshKeepsTheCurrentRowByKey()
     {
         m_cds->Last();
@@ -262,8 +320,18 @@ private slots:
         m_cds->Cancel();
         QCOMPARE(removed.count(), 1);
         m_cds->Append();
+        QSignalSpy field(m_cds.get(), &ClientDataSet::fieldChanged);
+        QSignalSpy row(m_cds.get(), &ClientDataSet::rowChanged);
         m_id->setAsInteger(9);
+        // An assignment is one signal with its row and field; the row's signal is the post's.
+        QCOMPARE(field.count(), 1);
+        QCOMPARE(field.first().at(0).toInt(), 3);
+        QCOMPARE(field.first().at(1).value<Field*>(), m_id);
+        QCOMPARE(row.count(), 0);
         m_cds->Next();   // moving away posts the modified row
+        QCOMPARE(row.count(), 1);
+        QCOMPARE(row.first().first().toInt(), 3);
+        QCOMPARE(field.count(), 1);
         QCOMPARE(m_cds->State(), DataSetState::Browse);
         QCOMPARE(m_cds->RecordCount(), 4);
         QCOMPARE(removed.count(), 1);

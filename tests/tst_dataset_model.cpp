@@ -1,7 +1,7 @@
 // The dataset layer against a reference model: random sequences of append, edit, delete,
 // post, cancel, moves, reloads and ApplyUpdates, with rows changed behind the dataset's back
-// by a second connection. After every apply the database, the dataset's rows and its pending
-// changes must match the model. Fixed seeds here; QUORVEL_FUZZ_ROUNDS asks for a longer run.
+// by a second connection. After every apply the database, the dataset's rows, its pending
+// changes and the rows it says were refused must match the model. Fixed seeds here; QUORVEL_FUZZ_ROUNDS asks for a longer run.
 #include <QRandomGenerator>
 #include <QtTest>
 #include <map>
@@ -35,6 +35,7 @@ struct Model {
     std::vector<Row> rows;
     std::map<int, Pending> pending;
     std::vector<int> order;
+    std::vector<int> refused;   // by the last apply, in order
 
     void change(int id, Pending::Op op, Nome oldNome, Nome newNome)
     {
@@ -62,6 +63,7 @@ struct Model {
         std::map<int, Nome> db = stored;
         std::vector<int> done;
         int errors = 0;
+        refused.clear();
         for (int id : order) {
             const Pending& p = pending[id];
             bool ok = false;
@@ -85,11 +87,13 @@ struct Model {
             }
             if (ok) {
                 done.push_back(id);
-            } else if (maxErrors != -1 && ++errors > maxErrors) {
-                break;
-            } else if (maxErrors == -1) {
-                ++errors;
+                continue;
             }
+            refused.push_back(id);
+            if (maxErrors != -1 && ++errors > maxErrors)
+                break;
+            if (maxErrors == -1)
+                ++errors;
         }
         if (maxErrors == -1 || errors <= maxErrors) {
             stored = db;
@@ -246,6 +250,10 @@ class TestDataSetModel : public QObject {
                 }
                 const int expected = m.apply(maxErrors);
                 QCOMPARE(cds.ApplyUpdates(maxErrors), expected);
+                std::vector<int> refused;
+                for (const ClientDataSet::Refusal& r : cds.refusals())
+                    refused.push_back((r.change.op == ClientDataSet::Change::Delete ? r.change.oldValues : r.change.newValues)[0].toInt());
+                QCOMPARE(refused, m.refused);
                 check("apply", step);
             } else {                             // reload
                 cds.Close();

@@ -1,7 +1,10 @@
 // The Firebird layer on a real database: the scratch query, generators, explicit
-// transactions, bound values and UTF8 text. Runs on the embedded engine, then once more on
-// the loopback server when one is running.
+// transactions, bound values and UTF8 text, one open cursor per text, and what kind of
+// failure an error is. Runs on the embedded engine, then once more on the loopback server
+// when one is running.
 #include <QtTest>
+#include <optional>
+#include <thread>
 
 #include "TestDb.h"
 #include "db/Connection.h"
@@ -203,6 +206,137 @@ private slots:
             QVERIFY(QString::fromUtf8(e.what()).contains(QLatin1String("NAO_EXISTE")));
             QVERIFY(e.code() != 0);
         }
+    }
+
+    // A write of the scratch query is stored where a second client sees it: in the explicit
+    // transaction once that commits, else in one of its own (the shared reader is read-only).
+    void scratchWriteIsStored_data()
+    {
+        QTest::addColumn<QString>("around");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("no transaction") << "none" << true;
+        QTest::newRow("explicit, committed") << "commit" << true;
+        QTest::newRow("explicit, rolled back") << "rollback" << false;
+    }
+    void scratchWriteIsStored()
+    {
+        QFETCH(QString, around);
+        QFETCH(bool, stored);
+        std::unique_ptr<Transaction> tx;
+        if (around != QLatin1String("none"))
+            tx = m_conn->BeginTransaction();
+        SqlQuery q(m_conn.get());
+        q.add(QStringLiteral("insert into fazenda (id, nome) values (?, ?)"));
+        q.addParam(qint64(5));
+        q.addParam(QStringLiteral("ESCRITA"));
+        q.open();
+        if (around == QLatin1String("commit"))
+            m_conn->CommitFreeAndNil(tx);
+        else if (around == QLatin1String("rollback"))
+            m_conn->RollbackFreeAndNil(tx);
+        QCOMPARE(m_db->scalar(QStringLiteral("select count(*) from fazenda where nome = 'ESCRITA';")),
+                 stored ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+
+    void refusedScratchWriteLeavesNothingOpen()
+    {
+        m_db->isql(QStringLiteral("insert into fazenda values (1, 'A');"));
+        SqlQuery q(m_conn.get());
+        q.add(QStringLiteral("insert into fazenda (id, nome) values (1, 'B')"));
+        QVERIFY_THROWS_EXCEPTION(DbError, q.open());
+        QVERIFY(!m_conn->inTransaction());
+        QCOMPARE(m_db->scalar(QStringLiteral("select cast(list(nome) as varchar(100)) from fazenda;")), QStringLiteral("A"));
+    }
+
+    // Every cursor of a statement reads into its one row buffer, so a second open cursor on
+    // the same text is refused; the first still reads its own rows, and once it is closed
+    // (or gone) the text opens again.
+    void oneOpenCursorPerText()
+    {
+        m_db->isql(QStringLiteral("insert into fazenda values (1, 'A'); insert into fazenda values (2, 'B');"));
+        const QString byId = QStringLiteral("select id from fazenda order by id");
+        Cursor first = m_conn->select(byId);
+        QVERIFY(first.fetch());
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, m_conn->select(byId));
+        Cursor other = m_conn->select(QStringLiteral("select nome from fazenda"));   // another text opens
+        QVERIFY(other.fetch());
+        QCOMPARE(first.row().asInt64(0), qint64(1));
+        QVERIFY(first.fetch());
+        QCOMPARE(first.row().asInt64(0), qint64(2));
+        first.close();
+        {
+            Cursor moved = m_conn->select(byId);
+            Cursor holder(std::move(moved));
+            QVERIFY_THROWS_EXCEPTION(std::logic_error, m_conn->select(byId));
+        }
+        Cursor again = m_conn->select(byId);
+        QVERIFY(again.fetch());
+        QCOMPARE(again.row().asInt64(0), qint64(1));
+    }
+
+    void errorsSayWhatKindTheyAre_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("foreignKey");
+        QTest::newRow("farm still named") << "delete from fazenda where id = 1" << true;
+        QTest::newRow("farm that does not exist") << "insert into animal (id, tag, fazenda) values (2, '20', 9)" << true;
+        QTest::newRow("duplicate key") << "insert into fazenda (id, nome) values (1, 'B')" << false;
+    }
+    void errorsSayWhatKindTheyAre()
+    {
+        QFETCH(QString, sql);
+        QFETCH(bool, foreignKey);
+        m_db->isql(QStringLiteral("insert into fazenda values (1, 'A'); insert into animal values (1, '10', 1);"));
+        auto tx = m_conn->startTransaction();
+        try {
+            m_conn->execute(sql, {}, *tx);
+            QFAIL("no error");
+        } catch (const DbError& e) {
+            QCOMPARE(e.isForeignKeyViolation(), foreignKey);
+            QVERIFY(!e.isUpdateConflict());
+            QVERIFY(!e.isConnectionLost());
+        }
+    }
+
+    // A row another transaction changed while ours waited for it: an update conflict.
+    void writeAfterAnotherTransactionIsAConflict()
+    {
+        m_db->isql(QStringLiteral("insert into fazenda values (1, 'A');"));
+        auto holder = m_db->connect();
+        auto held = holder->startTransaction();
+        holder->execute(QStringLiteral("update fazenda set nome = 'B' where id = 1"), {}, *held);
+
+        std::optional<DbError> failure;
+        std::thread waiter([&] {
+            auto c = m_db->connect();
+            auto tx = c->startTransaction();
+            try {
+                c->execute(QStringLiteral("update fazenda set nome = 'C' where id = 1"), {}, *tx);
+            } catch (const DbError& e) {
+                failure = e;
+            }
+        });
+        // Ours commits once the waiter's update waits for the row.
+        auto watcher = m_db->connect();
+        const QString waiting = QStringLiteral("select count(*) from mon$statements where mon$state = 1 "
+                                               "and mon$sql_text starting with 'update fazenda set nome = ''C'''");
+        const auto waiterBlocked = [&] {
+            auto snapshot = watcher->startTransaction();   // the monitoring tables are one per transaction
+            Statement& st = watcher->prepare(waiting);
+            st.bind({});
+            Cursor cur = st.open(*snapshot);
+            return cur.fetch() && cur.row().asInt64(0) == 1;
+        };
+        QDeadlineTimer deadline(10000);
+        bool blocked = false;
+        while (!(blocked = waiterBlocked()) && !deadline.hasExpired())
+            QTest::qWait(20);
+        held->commit();
+        waiter.join();
+        QVERIFY2(blocked, "the second update never waited for the row");
+        QVERIFY(failure);
+        QVERIFY(failure->isUpdateConflict());
+        QVERIFY(!failure->isForeignKeyViolation());
     }
 
     void unreachableDatabaseFailsToAttach()

@@ -1,5 +1,4 @@
 #include "views/Refusals.h"
-#include "data/UDados.h"
 #include "dataset/ClientDataSet.h"
 
 namespace refusals {
@@ -11,17 +10,6 @@ void reload(ds::ClientDataSet& dataSet, const ds::Field& keyField, int key)
     const int row = dataSet.findRow(keyField.index(), QVariant(key));
     if (row >= 0)
         dataSet.setRecNo(row);
-}
-
-bool farmHasAnimals(int farmKey)
-{
-    db::SqlQuery* q = DmDados->SQLQuery;
-    q->close();
-    q->clear();
-    q->add(QStringLiteral("select count(*) as total from animal where (fazenda = ?)"));
-    q->addParam(qint64(farmKey));
-    q->open();
-    return q->fieldByName(QStringLiteral("TOTAL")).asInteger() > 0;
 }
 
 QString farmNotSaved(const QString& name)

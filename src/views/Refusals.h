@@ -1,5 +1,5 @@
-// What the registries tell the operator when the database refuses a write that
-// ApplyUpdates reports only by its count, and the reload that shows what is stored.
+// What the registries tell the operator when the database refuses a write, and the reload
+// that shows what is stored.
 #pragma once
 
 #include <QString>
@@ -11,9 +11,6 @@ namespace refusals {
 // Closes and opens the dataset, then makes the row whose key field holds `key` current
 // (the first row when it is gone).
 void reload(ds::ClientDataSet& dataSet, const ds::Field& keyField, int key);
-
-// Whether a stored animal still names the farm.
-bool farmHasAnimals(int farmKey);
 
 QString farmNotSaved(const QString& name);
 QString farmNotDeleted(const QString& name);

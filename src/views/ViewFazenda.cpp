@@ -83,7 +83,8 @@ void TFrmFazenda::btnExcluirClick(QObject* Sender)
     cds->Delete();
     if (cds->ApplyUpdates(0) > 0) {
         // The foreign key keeps a farm with animals; otherwise the row was no longer as read.
-        const QString why = refusals::farmHasAnimals(id) ? refusals::farmWithAnimals(nome) : refusals::farmNotDeleted(nome);
+        const bool hasAnimals = cds->refusals().front().reason.isForeignKeyViolation();
+        const QString why = hasAnimals ? refusals::farmWithAnimals(nome) : refusals::farmNotDeleted(nome);
         refusals::reload(*cds, *DmDados->cdsFazendaID, id);
         ui::Dialogs::current().notice(why);
     }

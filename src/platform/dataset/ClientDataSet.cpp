@@ -55,13 +55,34 @@ void ClientDataSet::setState(DataSetState s)
     if (m_state == s)
         return;
     m_state = s;
-    if (!m_controlsDisabled) emit stateChanged(s);
+    notify(&ClientDataSet::stateChanged, s);
 }
 
 void ClientDataSet::setCurrent(int row)
 {
     m_current = row;
-    if (!m_controlsDisabled) emit currentChanged(row);
+    notify(&ClientDataSet::currentChanged, row);
+}
+
+// ---- what bound controls hear: nothing while they are disabled
+
+template <class... Params, class... Args>
+void ClientDataSet::notify(void (ClientDataSet::*signal)(Params...), Args&&... args)
+{
+    if (!m_controlsDisabled)
+        (this->*signal)(std::forward<Args>(args)...);
+}
+
+void ClientDataSet::notifyStateAndCurrent()
+{
+    notify(&ClientDataSet::stateChanged, m_state);
+    notify(&ClientDataSet::currentChanged, m_current);
+}
+
+void ClientDataSet::notifyReset()
+{
+    notify(&ClientDataSet::reset);
+    notifyStateAndCurrent();
 }
 
 std::vector<QVariant> ClientDataSet::rowValues(int row) const
@@ -107,8 +128,7 @@ void ClientDataSet::assign(Field& f, const QVariant& v)
     }
     m_buffer[size_t(f.index())] = value;
     m_modified = true;
-    if (!m_controlsDisabled) emit fieldChanged(&f);
-    if (!m_controlsDisabled) emit rowChanged(m_state == DataSetState::Insert ? m_store.rowCount() : m_current);
+    notify(&ClientDataSet::fieldChanged, m_state == DataSetState::Insert ? m_store.rowCount() : m_current, &f);
 }
 
 // ---- bound controls
@@ -125,9 +145,7 @@ void ClientDataSet::EnableControls()
 {
     if (m_controlsDisabled == 0 || --m_controlsDisabled > 0)
         return;
-    emit reset();
-    emit stateChanged(m_state);
-    emit currentChanged(m_current);
+    notifyReset();
 }
 
 // ---- opening and closing
@@ -140,6 +158,7 @@ void ClientDataSet::resetRows()
     m_store.setColumns(types);
     m_changes.clear();
     m_log.clear();
+    m_refusals.clear();
     m_buffer.clear();
     m_modified = false;
 }
@@ -148,14 +167,12 @@ void ClientDataSet::CreateDataSet()
 {
     if (Active())
         Close();
-    if (!m_controlsDisabled) emit aboutToReset();
+    notify(&ClientDataSet::aboutToReset);
     resetRows();
     m_state = DataSetState::Browse;
     m_current = -1;
     m_eof = m_bof = true;
-    if (!m_controlsDisabled) emit reset();
-    if (!m_controlsDisabled) emit stateChanged(m_state);
-    if (!m_controlsDisabled) emit currentChanged(m_current);
+    notifyReset();
 }
 
 void ClientDataSet::Open()
@@ -164,36 +181,32 @@ void ClientDataSet::Open()
         return;
     if (!m_provider)
         throw DataSetError(QStringLiteral("%1: nenhum provedor definido.").arg(m_name));
-    if (!m_controlsDisabled) emit aboutToReset();
+    notify(&ClientDataSet::aboutToReset);
     resetRows();
     try {
         m_provider->fetch(*this);
     } catch (...) {
         resetRows();
-        if (!m_controlsDisabled) emit reset();
+        notify(&ClientDataSet::reset);
         throw;
     }
     m_state = DataSetState::Browse;
     m_current = m_store.rowCount() > 0 ? 0 : -1;
     m_bof = true;
     m_eof = m_store.rowCount() == 0;
-    if (!m_controlsDisabled) emit reset();
-    if (!m_controlsDisabled) emit stateChanged(m_state);
-    if (!m_controlsDisabled) emit currentChanged(m_current);
+    notifyReset();
 }
 
 void ClientDataSet::Close()
 {
     if (!Active())
         return;
-    if (!m_controlsDisabled) emit aboutToReset();
+    notify(&ClientDataSet::aboutToReset);
     resetRows();
     m_state = DataSetState::Inactive;
     m_current = -1;
     m_eof = m_bof = true;
-    if (!m_controlsDisabled) emit reset();
-    if (!m_controlsDisabled) emit stateChanged(m_state);
-    if (!m_controlsDisabled) emit currentChanged(m_current);
+    notifyReset();
 }
 
 void ClientDataSet::Refresh()
@@ -210,7 +223,7 @@ void ClientDataSet::Refresh()
     try {
         Open();
     } catch (...) {
-        if (!m_controlsDisabled) emit stateChanged(m_state);
+        notify(&ClientDataSet::stateChanged, m_state);
         throw;
     }
     int row = m_fields.empty() ? -1 : findRow(0, key);
@@ -227,12 +240,12 @@ void ClientDataSet::EmptyDataSet()
     checkActive();
     if (m_state != DataSetState::Browse)
         Cancel();
-    if (!m_controlsDisabled) emit aboutToReset();
+    notify(&ClientDataSet::aboutToReset);
     resetRows();
     m_current = -1;
     m_eof = m_bof = true;
-    if (!m_controlsDisabled) emit reset();
-    if (!m_controlsDisabled) emit currentChanged(m_current);
+    notify(&ClientDataSet::reset);
+    notify(&ClientDataSet::currentChanged, m_current);
 }
 
 // ---- editing
@@ -263,15 +276,14 @@ void ClientDataSet::Append()
         BeforeInsert(*this);
     const int row = m_store.rowCount();
     m_savedCurrent = m_current;
-    if (!m_controlsDisabled) emit rowAboutToBeAdded(row);
+    notify(&ClientDataSet::rowAboutToBeAdded, row);
     m_buffer.assign(m_fields.size(), QVariant());
     m_modified = false;
     m_state = DataSetState::Insert;
     m_current = row;
     m_eof = m_bof = false;
-    if (!m_controlsDisabled) emit rowAdded(row);
-    if (!m_controlsDisabled) emit stateChanged(m_state);
-    if (!m_controlsDisabled) emit currentChanged(row);
+    notify(&ClientDataSet::rowAdded, row);
+    notifyStateAndCurrent();
 }
 
 void ClientDataSet::Edit()
@@ -319,7 +331,7 @@ void ClientDataSet::Post()
     m_buffer.clear();
     m_modified = false;
     setState(DataSetState::Browse);
-    if (!m_controlsDisabled) emit rowChanged(m_current);
+    notify(&ClientDataSet::rowChanged, m_current);
 }
 
 void ClientDataSet::Cancel()
@@ -327,20 +339,19 @@ void ClientDataSet::Cancel()
     checkActive();
     if (m_state == DataSetState::Insert) {
         const int row = m_store.rowCount();
-        if (!m_controlsDisabled) emit rowAboutToBeRemoved(row);
+        notify(&ClientDataSet::rowAboutToBeRemoved, row);
         m_state = DataSetState::Browse;
         m_buffer.clear();
         m_modified = false;
         m_current = m_store.rowCount() == 0 ? -1 : std::clamp(m_savedCurrent, 0, m_store.rowCount() - 1);
         m_eof = m_bof = m_store.rowCount() == 0;
-        if (!m_controlsDisabled) emit rowRemoved(row);
-        if (!m_controlsDisabled) emit stateChanged(m_state);
-        if (!m_controlsDisabled) emit currentChanged(m_current);
+        notify(&ClientDataSet::rowRemoved, row);
+        notifyStateAndCurrent();
     } else if (m_state == DataSetState::Edit) {
         m_buffer.clear();
         m_modified = false;
         setState(DataSetState::Browse);
-        if (!m_controlsDisabled) emit rowChanged(m_current);
+        notify(&ClientDataSet::rowChanged, m_current);
     }
 }
 
@@ -373,12 +384,12 @@ void ClientDataSet::Delete()
         it->op = Change::Delete;
         it->newValues.clear();
     }
-    if (!m_controlsDisabled) emit rowAboutToBeRemoved(row);
+    notify(&ClientDataSet::rowAboutToBeRemoved, row);
     m_store.removeRow(row);
     m_current = m_store.rowCount() == 0 ? -1 : std::min(row, m_store.rowCount() - 1);
     m_eof = m_bof = m_store.rowCount() == 0;
-    if (!m_controlsDisabled) emit rowRemoved(row);
-    if (!m_controlsDisabled) emit currentChanged(m_current);
+    notify(&ClientDataSet::rowRemoved, row);
+    notify(&ClientDataSet::currentChanged, m_current);
 }
 
 void ClientDataSet::DiscardRowsFrom(int row)
@@ -388,7 +399,7 @@ void ClientDataSet::DiscardRowsFrom(int row)
         Cancel();
     if (row >= m_store.rowCount())
         return;
-    if (!m_controlsDisabled) emit aboutToReset();
+    notify(&ClientDataSet::aboutToReset);
     while (m_store.rowCount() > row) {
         removeLogEntry(m_store.rowId(m_store.rowCount() - 1));
         m_store.removeRow(m_store.rowCount() - 1);
@@ -396,8 +407,8 @@ void ClientDataSet::DiscardRowsFrom(int row)
     if (m_current >= m_store.rowCount())
         m_current = m_store.rowCount() - 1;
     m_eof = m_bof = m_store.rowCount() == 0;
-    if (!m_controlsDisabled) emit reset();
-    if (!m_controlsDisabled) emit currentChanged(m_current);
+    notify(&ClientDataSet::reset);
+    notify(&ClientDataSet::currentChanged, m_current);
 }
 
 // ---- moving
@@ -462,9 +473,11 @@ int ClientDataSet::ApplyUpdates(int maxErrors)
     CheckBrowseMode();
     if (!m_provider)
         throw DataSetError(QStringLiteral("%1: nenhum provedor definido.").arg(m_name));
+    m_refusals.clear();
     if (m_log.empty())
         return 0;
-    return m_provider->applyUpdates(*this, maxErrors);
+    m_refusals = m_provider->applyUpdates(*this, maxErrors);
+    return int(m_refusals.size());
 }
 
 void ClientDataSet::mergeChanges(const std::vector<quint32>& ids)

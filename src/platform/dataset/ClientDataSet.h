@@ -15,6 +15,7 @@
 
 #include "dataset/Field.h"
 #include "dataset/RowStore.h"
+#include "db/DbError.h"
 
 namespace db { class Statement; }
 
@@ -81,6 +82,7 @@ public:
 
     // ---- pending changes
     int ChangeCount() const { return int(m_log.size()); }
+    // Writes the pending changes through the provider; answers how many rows it refused.
     int ApplyUpdates(int maxErrors);
     // Drops the rows from `row` on, with their pending changes, as if never appended.
     void DiscardRowsFrom(int row);
@@ -101,6 +103,15 @@ public:
         std::vector<QVariant> oldValues;   // as read (Modify, Delete)
         std::vector<QVariant> newValues;   // as now (Insert, Modify)
     };
+    // A change the database did not take, and why: Firebird's code and text, or code 0
+    // when the stored row was no longer as read.
+    struct Refusal {
+        quint32 rowId;
+        Change change;
+        db::DbError reason;
+    };
+    // The refusals of the last ApplyUpdates, in the order of the change log.
+    const std::vector<Refusal>& refusals() const { return m_refusals; }
     const std::vector<quint32>& changeOrder() const { return m_log; }
     const Change& change(quint32 id) const { return m_changes.find(id).value(); }
     void loadRows(db::Statement& st, const std::function<bool()>& fetch);
@@ -114,13 +125,15 @@ public:
 signals:
     void stateChanged(ds::DataSetState state);
     void currentChanged(int row);
-    void fieldChanged(ds::Field* field);
+    // An assignment: only this field of this visible row changed.
+    void fieldChanged(int row, ds::Field* field);
     void aboutToReset();
     void reset();
     void rowAboutToBeAdded(int row);
     void rowAdded(int row);
     void rowAboutToBeRemoved(int row);
     void rowRemoved(int row);
+    // A post or a cancel: the whole row may show other values.
     void rowChanged(int row);
     void updateRecordRequested();
 
@@ -129,6 +142,10 @@ private:
     void checkEditing() const;
     void setState(DataSetState s);
     void setCurrent(int row);
+    template <class... Params, class... Args>
+    void notify(void (ClientDataSet::*signal)(Params...), Args&&... args);
+    void notifyStateAndCurrent();
+    void notifyReset();   // the rows afresh, then the state and the current row
     void resetRows();
     std::vector<QVariant> rowValues(int row) const;
     void writeRow(int row, const std::vector<QVariant>& values);
@@ -148,6 +165,7 @@ private:
     int m_savedCurrent = -1;             // current row before an append
     QHash<quint32, Change> m_changes;    // by row id
     std::vector<quint32> m_log;          // row ids in the order of their first change
+    std::vector<Refusal> m_refusals;
     quint32 m_nextRowId = 1;
 };
 

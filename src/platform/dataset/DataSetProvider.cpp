@@ -3,7 +3,7 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 
-#include <firebird/Interface.h>
+#include <optional>
 
 namespace ds {
 
@@ -55,6 +55,87 @@ void addValues(std::vector<db::Value>& out, const std::vector<Field*>& cols, con
         out.push_back(toDb(values[size_t(f->index())]));
 }
 
+std::vector<Field*> writtenFields(const ClientDataSet& ds)
+{
+    std::vector<Field*> written;
+    for (const auto& f : ds.fields())
+        if (f->inUpdate())
+            written.push_back(f.get());
+    return written;
+}
+
+// Writes the changes of one apply in one transaction, each by the statement of its kind.
+class ChangeWriter {
+public:
+    ChangeWriter(db::Connection& conn, db::Transaction& tx, const QString& table, std::vector<Field*> written)
+        : m_conn(conn), m_tx(tx), m_written(std::move(written)),
+          m_texts{insertSql(table, m_written), updateSql(table, m_written), deleteSql(table, m_written)}
+    {
+    }
+
+    // Why the database refused the change; nothing when it took it. A lost link is raised,
+    // not a refusal.
+    std::optional<db::DbError> write(const ClientDataSet::Change& c)
+    {
+        bindValues(c);
+        // A row that another transaction held is reported as an update conflict once that
+        // transaction ends, even when it changed nothing: asking again finds the row as
+        // read, or not.
+        for (int attempt = 0;; ++attempt) {
+            try {
+                if (run(c.op))
+                    return std::nullopt;
+                return db::DbError("O registro não está mais como foi lido: outro usuário o alterou ou excluiu.");
+            } catch (const db::DbError& e) {
+                if (e.isConnectionLost())
+                    throw;
+                if (!e.isUpdateConflict() || attempt == 1)
+                    return e;
+            }
+        }
+    }
+
+private:
+    void bindValues(const ClientDataSet::Change& c)
+    {
+        m_params.clear();
+        switch (c.op) {
+        case ClientDataSet::Change::Insert:
+            addValues(m_params, m_written, c.newValues);
+            break;
+        case ClientDataSet::Change::Modify:
+            addValues(m_params, m_written, c.newValues);
+            addValues(m_params, m_written, c.oldValues);
+            break;
+        case ClientDataSet::Change::Delete:
+            addValues(m_params, m_written, c.oldValues);
+            break;
+        }
+    }
+
+    bool run(ClientDataSet::Change::Op op)
+    {
+        db::Statement*& st = m_statements[op];
+        if (!st)
+            st = &m_conn.prepare(m_texts[op]);
+        st->bind(m_params);
+        // An insert either stores its row or fails; updates and deletes must touch exactly
+        // the row that was read.
+        if (op == ClientDataSet::Change::Insert) {
+            st->executeUncounted(m_tx);
+            return true;
+        }
+        return st->execute(m_tx) == 1;
+    }
+
+    db::Connection& m_conn;
+    db::Transaction& m_tx;
+    std::vector<Field*> m_written;
+    QString m_texts[3];                                         // by Change::Op
+    db::Statement* m_statements[3] = {nullptr, nullptr, nullptr};   // prepared when first needed
+    std::vector<db::Value> m_params;
+};
+
 } // namespace
 
 DataSetProvider::DataSetProvider(db::Connection* connection, QString name, QStringList sql, QString updateTable)
@@ -71,89 +152,35 @@ void DataSetProvider::fetch(ClientDataSet& ds)
     cur.close();
 }
 
-int DataSetProvider::applyUpdates(ClientDataSet& ds, int maxErrors)
+std::vector<ClientDataSet::Refusal> DataSetProvider::applyUpdates(ClientDataSet& ds, int maxErrors)
 {
-    std::vector<Field*> written;
-    for (const auto& f : ds.fields())
-        if (f->inUpdate())
-            written.push_back(f.get());
-
+    // Inside the connection's explicit transaction the writes stand or fall with it.
     db::Transaction* open = m_conn->inTransaction();
-    std::unique_ptr<db::Transaction> own;
-    if (!open)
-        own = m_conn->startTransaction();
-    db::Transaction& tx = open ? *open : *own;
+    std::unique_ptr<db::Transaction> own = open ? nullptr : m_conn->startTransaction();
+    ChangeWriter writer(*m_conn, open ? *open : *own, m_updateTable, writtenFields(ds));
 
-    // By Change::Op: insert, modify, delete.
-    const QString texts[] = {insertSql(m_updateTable, written), updateSql(m_updateTable, written),
-                             deleteSql(m_updateTable, written)};
-    db::Statement* statements[] = {nullptr, nullptr, nullptr};   // prepared when first needed
-    int errors = 0;
-    std::vector<quint32> written_ids;
-    const std::vector<quint32> order = ds.changeOrder();
-    std::vector<db::Value> params;
-    for (quint32 id : order) {
+    std::vector<ClientDataSet::Refusal> refused;
+    const auto tooMany = [&] { return maxErrors != -1 && refused.size() > size_t(maxErrors); };
+    std::vector<quint32> writtenIds;
+    for (quint32 id : ds.changeOrder()) {
         const ClientDataSet::Change& c = ds.change(id);
-        params.clear();
-        switch (c.op) {
-        case ClientDataSet::Change::Insert:
-            addValues(params, written, c.newValues);
-            break;
-        case ClientDataSet::Change::Modify:
-            addValues(params, written, c.newValues);
-            addValues(params, written, c.oldValues);
-            break;
-        case ClientDataSet::Change::Delete:
-            addValues(params, written, c.oldValues);
-            break;
-        }
-        bool ok = false;
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            try {
-                db::Statement*& st = statements[c.op];
-                if (!st)
-                    st = &m_conn->prepare(texts[c.op]);
-                st->bind(params);
-                // An insert either stores its row or fails; updates and deletes must touch
-                // exactly the row that was read.
-                if (c.op == ClientDataSet::Change::Insert) {
-                    st->executeUncounted(tx);
-                    ok = true;
-                } else {
-                    ok = st->execute(tx) == 1;
-                }
+        if (std::optional<db::DbError> why = writer.write(c)) {
+            refused.push_back({id, c, std::move(*why)});
+            if (tooMany())
                 break;
-            } catch (const db::DbError& e) {
-                // A refused row is counted, not raised; a lost link is not a refused row.
-                if (e.isConnectionLost())
-                    throw;
-                // A row that another transaction held is reported as an update conflict once
-                // that transaction ends, even when it changed nothing: asking again finds the
-                // row as read, or not.
-                if (e.code() != isc_deadlock)
-                    break;
-            }
-        }
-        if (ok) {
-            written_ids.push_back(id);
         } else {
-            ++errors;
-            if (maxErrors != -1 && errors > maxErrors)
-                break;
+            writtenIds.push_back(id);
         }
     }
 
-    if (own) {
-        if (maxErrors == -1 || errors <= maxErrors) {
-            own->commit();
-            ds.mergeChanges(written_ids);
-        } else {
-            own->rollback();
-        }
-    } else {
-        ds.mergeChanges(written_ids);
+    if (own && tooMany()) {
+        own->rollback();
+        return refused;
     }
-    return errors;
+    if (own)
+        own->commit();
+    ds.mergeChanges(writtenIds);
+    return refused;
 }
 
 } // namespace ds

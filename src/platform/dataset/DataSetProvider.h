@@ -1,18 +1,20 @@
 // A provider: fetches a client dataset's rows with its select, and writes the dataset's
 // pending changes to one table. Rows to change or delete are found by all written columns
 // as they were read (IS NOT DISTINCT FROM, so NULLs match); a row that no longer holds
-// them is left alone and counts as failed. Inside the connection's explicit transaction it
-// writes there and ends nothing; otherwise it runs its own transaction.
+// them is left alone and refused, as is a row the database refuses, and each refusal
+// keeps its reason. Inside the connection's explicit transaction it writes there and ends
+// nothing; otherwise it runs its own transaction.
 #pragma once
 
 #include <QString>
 #include <QStringList>
+#include <vector>
+
+#include "dataset/ClientDataSet.h"
 
 namespace db { class Connection; }
 
 namespace ds {
-
-class ClientDataSet;
 
 class DataSetProvider {
 public:
@@ -25,9 +27,10 @@ public:
     db::Connection* connection() const { return m_conn; }
 
     void fetch(ClientDataSet& ds);
-    // Writes the pending changes in their order; answers the number of rows refused.
+    // Writes the pending changes in their order; answers the rows refused, with why.
     // Written rows leave the change log when their writes are kept; refused rows stay.
-    int applyUpdates(ClientDataSet& ds, int maxErrors);
+    // Stops after maxErrors + 1 refusals (never with -1).
+    std::vector<ClientDataSet::Refusal> applyUpdates(ClientDataSet& ds, int maxErrors);
 
 private:
     db::Connection* m_conn;

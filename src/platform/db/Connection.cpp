@@ -102,7 +102,7 @@ void Connection::createDatabase(const ConnectParams& params, const QString& scri
 Connection::~Connection()
 {
     m_reader.reset();
-    m_owned.clear();
+    m_statements.clear();
     if (m_att) {
         fb::Status st;
         try {
@@ -176,13 +176,10 @@ Transaction& Connection::readTransaction()
 
 Statement& Connection::prepare(const QString& sql)
 {
-    if (Statement* s = m_statements.value(sql))
-        return *s;
-    auto st = std::make_unique<Statement>(m_att.get(), readTransaction().raw(), sql);
-    Statement* raw = st.get();
-    m_owned.push_back(std::move(st));
-    m_statements.insert(sql, raw);
-    return *raw;
+    auto it = m_statements.find(sql);
+    if (it == m_statements.end())
+        it = m_statements.emplace(sql, std::make_unique<Statement>(m_att.get(), readTransaction().raw(), sql)).first;
+    return *it->second;
 }
 
 Cursor Connection::select(const QString& sql, const std::vector<Value>& params)

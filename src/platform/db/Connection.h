@@ -4,9 +4,10 @@
 // in a read-only read-committed transaction and writers start their own.
 #pragma once
 
-#include <QHash>
+#include <QHashFunctions>   // std::hash of QString
 #include <QString>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "db/FbApi.h"
@@ -47,7 +48,7 @@ public:
     // The transaction a read runs in: the explicit one when open, else the shared reader.
     Transaction& readTransaction();
 
-    // The prepared statement for a text, prepared on first use.
+    // The prepared statement for a text, prepared on first use; the connection owns it.
     Statement& prepare(const QString& sql);
 
     // Binds and opens a select in the read transaction.
@@ -66,8 +67,7 @@ private:
     fb::Ref<Firebird::IAttachment> m_att;
     std::unique_ptr<Transaction> m_reader;
     Transaction* m_explicit = nullptr;
-    QHash<QString, Statement*> m_statements;
-    std::vector<std::unique_ptr<Statement>> m_owned;
+    std::unordered_map<QString, std::unique_ptr<Statement>> m_statements;   // by text
 };
 
 } // namespace db

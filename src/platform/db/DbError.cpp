@@ -19,6 +19,16 @@ bool DbError::isConnectionLost() const
     }
 }
 
+bool DbError::isForeignKeyViolation() const
+{
+    return m_code == isc_foreign_key;
+}
+
+bool DbError::isUpdateConflict() const
+{
+    return m_code == isc_deadlock || m_code == isc_update_conflict;
+}
+
 DbError DbError::fromStatus(const Firebird::IStatus* status)
 {
     char text[2048] = {};

@@ -1,5 +1,5 @@
 // Database errors: every failure of the Firebird client surfaces as a DbError that keeps
-// Firebird's own message and error code.
+// Firebird's own message and error code, and says what kind of failure the code means.
 #pragma once
 
 #include <stdexcept>
@@ -19,6 +19,12 @@ public:
 
     // True when the link to the database was lost (server gone, network down).
     bool isConnectionLost() const;
+    // True when a foreign key refused the write (a row still referenced, or one naming a
+    // row that does not exist).
+    bool isForeignKeyViolation() const;
+    // True when another transaction held the row being written; Firebird reports it as a
+    // deadlock once that transaction ends.
+    bool isUpdateConflict() const;
 
     static DbError fromStatus(const Firebird::IStatus* status);
 

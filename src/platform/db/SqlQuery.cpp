@@ -23,7 +23,7 @@ void SqlQuery::open()
     st.bind(m_params);
     ++m_executions;
     if (!st.isSelect()) {
-        st.execute(m_conn->readTransaction());
+        execute(st);
         m_open = true;
         return;
     }
@@ -43,6 +43,19 @@ void SqlQuery::open()
     }
     cur.close();
     m_open = true;
+}
+
+void SqlQuery::execute(Statement& st)
+{
+    if (Transaction* tx = m_conn->inTransaction()) {
+        st.execute(*tx);
+        return;
+    }
+    // The shared reader is read-only: a write outside the explicit transaction has its own,
+    // kept when the statement succeeds.
+    auto own = m_conn->startTransaction();
+    st.execute(*own);
+    own->commit();
 }
 
 SqlQuery::FieldValue SqlQuery::fieldByName(const QString& name) const

@@ -1,5 +1,7 @@
 // The scratch query: one statement at a time, its text set line by line, its values bound
-// as parameters, the first row of its result kept and read by column name.
+// as parameters, the first row of its result kept and read by column name. A statement
+// that is not a select runs in the explicit transaction when one is open, else in a
+// transaction of its own committed at once.
 #pragma once
 
 #include <QString>
@@ -48,6 +50,8 @@ public:
     quint64 executions() const { return m_executions; }
 
 private:
+    void execute(Statement& st);
+
     Connection* m_conn;
     QStringList m_lines;
     std::vector<Value> m_params;

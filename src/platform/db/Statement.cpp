@@ -2,6 +2,7 @@
 #include "db/Transaction.h"
 
 #include <cstring>
+#include <stdexcept>
 
 using namespace Firebird;
 
@@ -156,9 +157,13 @@ void Statement::bind(const std::vector<Value>& params)
 
 Cursor Statement::open(Transaction& tx)
 {
+    if (m_cursorOpen)
+        throw std::logic_error(("Erro de programação: o comando já tem um cursor aberto; feche-o antes "
+                                "de abrir outro sobre o mesmo texto: " + m_sql).toStdString());
     IResultSet* rs = fb::guard([&](fb::Status& st) {
         return m_stmt->openCursor(&st, tx.raw(), m_inMeta.get(), m_inBuf.data(), m_outMeta.get(), 0);
     });
+    m_cursorOpen = true;
     return Cursor(this, rs);
 }
 
@@ -247,12 +252,19 @@ bool Cursor::fetch()
     return r == IStatus::RESULT_OK;
 }
 
+Cursor::~Cursor()
+{
+    if (m_rs)
+        m_st->m_cursorOpen = false;   // the result set goes with its reference
+}
+
 void Cursor::close()
 {
     if (!m_rs)
         return;
     fb::guard([&](fb::Status& st) { m_rs->close(&st); });
     m_rs.forget();
+    m_st->m_cursorOpen = false;
 }
 
 } // namespace db

@@ -1,5 +1,6 @@
 // A prepared statement with its parameter and row buffers, and the cursor over its rows.
-// Values are bound in order; rows are read in place from the message buffer.
+// Values are bound in order; rows are read in place from the message buffer. The one row
+// buffer is why a statement has at most one open cursor: a second is refused.
 #pragma once
 
 #include <QString>
@@ -27,7 +28,9 @@ public:
     unsigned paramCount() const { return unsigned(m_in.size()); }
 
     void bind(const std::vector<Value>& params);
+    // Opens a cursor over the rows; throws std::logic_error while another one is open.
     Cursor open(Transaction& tx);
+    bool hasOpenCursor() const { return m_cursorOpen; }
     // Runs a statement that returns no rows; answers the number of rows it touched.
     unsigned long long execute(Transaction& tx);
     // The same without asking the engine how many rows were touched (an INSERT ... VALUES
@@ -67,6 +70,7 @@ private:
     std::vector<unsigned char> m_inBuf;
     std::vector<unsigned char> m_outBuf;
     bool m_isSelect = false;
+    bool m_cursorOpen = false;
 
     friend class Cursor;
 };
@@ -76,7 +80,7 @@ class Cursor {
 public:
     Cursor(Statement* st, Firebird::IResultSet* rs) : m_st(st), m_rs(rs) {}
     Cursor(Cursor&&) noexcept = default;
-    ~Cursor() = default;
+    ~Cursor();
 
     // Reads the next row into the statement's buffer; false after the last.
     bool fetch();

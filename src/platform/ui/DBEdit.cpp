@@ -64,15 +64,12 @@ void DBEdit::bind()
     });
     // A field written by the program shows at once; another field's change leaves what
     // is being typed alone; a change of the whole row (post, cancel) shows the row.
-    connect(d, &ds::ClientDataSet::fieldChanged, this, [this](ds::Field* f) {
-        m_fieldAnnounced = true;
+    connect(d, &ds::ClientDataSet::fieldChanged, this, [this](int, ds::Field* f) {
         if (f == m_field)
             refresh();
     });
     connect(d, &ds::ClientDataSet::rowChanged, this, [this](int row) {
-        const bool oneField = m_fieldAnnounced;
-        m_fieldAnnounced = false;
-        if (!oneField && m_bound && row == m_bound->RecNo())
+        if (m_bound && row == m_bound->RecNo())
             refresh();
     });
     connect(d, &ds::ClientDataSet::updateRecordRequested, this, [this] {

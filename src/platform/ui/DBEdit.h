@@ -66,7 +66,6 @@ private:
     TextValidator* m_textValidator = nullptr;
     bool m_dirty = false;
     bool m_startingEdit = false;
-    bool m_fieldAnnounced = false;
 };
 
 } // namespace ui

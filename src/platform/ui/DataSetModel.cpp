@@ -5,6 +5,10 @@
 
 namespace ui {
 
+namespace {
+const QList<int> kShownRoles{Qt::DisplayRole, Qt::EditRole};
+}
+
 DataSetModel::DataSetModel(QObject* parent)
     : QAbstractTableModel(parent)
 {
@@ -79,28 +83,20 @@ void DataSetModel::bind()
     connect(d, &ds::ClientDataSet::rowAboutToBeRemoved, this, [this](int row) { beginRemoveRows(QModelIndex(), row, row); });
     connect(d, &ds::ClientDataSet::rowRemoved, this, [this](int) { endRemoveRows(); });
 
-    // An assignment announces its field, then its row: only that field's cells changed.
-    connect(d, &ds::ClientDataSet::fieldChanged, this, [this](ds::Field* f) {
-        m_fieldAnnounced = true;
-        m_changedColumn = columnOf(f);
-    });
+    connect(d, &ds::ClientDataSet::fieldChanged, this, &DataSetModel::fieldCellsChanged);
     connect(d, &ds::ClientDataSet::rowChanged, this, [this](int row) {
-        const bool oneField = m_fieldAnnounced;
-        m_fieldAnnounced = false;
-        if (row < 0 || row >= rowCount() || m_columns.empty())
-            return;
-        const QList<int> roles{Qt::DisplayRole, Qt::EditRole};
-        if (!oneField) {
-            emit dataChanged(index(row, 0), index(row, columnCount() - 1), roles);
-            return;
-        }
-        if (m_changedColumn < 0)
-            return;
-        const ds::Field* f = m_columns[size_t(m_changedColumn)]->field();
-        for (int c = m_changedColumn; c < columnCount(); ++c)
-            if (m_columns[size_t(c)]->field() == f)
-                emit dataChanged(index(row, c), index(row, c), roles);
+        if (row >= 0 && row < rowCount() && !m_columns.empty())
+            emit dataChanged(index(row, 0), index(row, columnCount() - 1), kShownRoles);
     });
+}
+
+void DataSetModel::fieldCellsChanged(int row, const ds::Field* field)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    for (int c = 0; c < columnCount(); ++c)
+        if (m_columns[size_t(c)]->field() == field)
+            emit dataChanged(index(row, c), index(row, c), kShownRoles);
 }
 
 int DataSetModel::rowCount(const QModelIndex& parent) const

@@ -49,14 +49,14 @@ private:
     void bind();
     void resolveFields();
     int fieldIndex(int column) const;
+    // The cells of every column showing the field, in one row.
+    void fieldCellsChanged(int row, const ds::Field* field);
 
     QPointer<ds::DataSource> m_source;
     QPointer<ds::ClientDataSet> m_bound;
     std::vector<GridColumn*> m_columns;
     bool m_editable = false;
     bool m_resetting = false;
-    int m_changedColumn = -1;      // a field assignment announced, its row signal follows
-    bool m_fieldAnnounced = false;
     bool m_lastEditRefused = false;
 };
 
