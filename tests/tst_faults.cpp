@@ -194,8 +194,17 @@ void TestFaults::applicationKilledDuringABatchSave()
         QVERIFY2(op.waitForLine(QStringLiteral("ready")), qPrintable(op.lines().join('\n')));
         op.go();
         QVERIFY2(op.waitForLine(QStringLiteral("saving")), qPrintable(op.lines().join('\n')));
+        // Watched through an attachment of our own: an isql-fb call per look can take longer
+        // than the whole save on a busy machine.
+        const auto watcher = db.connect();
+        const QString sql = QStringLiteral("select gen_id(gen_animal, 0) from rdb$database");
+        const auto drawn = [&] {
+            db::Cursor c = watcher->select(sql);
+            c.fetch();
+            return watcher->prepare(sql).asInt64(0);
+        };
         QDeadlineTimer deadline(60000);
-        while (generator(db) <= 10 && !deadline.hasExpired())
+        while (drawn() <= 10 && !deadline.hasExpired())
             ;
         ::kill(pid_t(op.pid()), SIGKILL);
         QVERIFY(op.finish());
