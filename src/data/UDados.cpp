@@ -1,4 +1,5 @@
 #include "data/UDados.h"
+#include "data/OpenDatabase.h"
 #include "data/Settings.h"
 #include "db/BackgroundAttach.h"
 #include "dataset/Abort.h"
@@ -11,7 +12,7 @@ using ds::FieldType;
 TDmDados::TDmDados(QObject* owner)
     : QObject(owner)
 {
-    load(db::Connection::attach(quorvelConnectParams()));
+    load(openQuorvelDatabase(quorvelConnectParams(), usesDefaultDatabase()));
     DataModuleCreate(this);
 }
 
