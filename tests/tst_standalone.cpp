@@ -109,7 +109,7 @@ void TestStandalone::defaultDatabaseWithoutVariables()
 
     out = newFarm(user, QStringLiteral("SEGUNDA"));
     QVERIFY2(out.filter(QStringLiteral("error")).isEmpty(), qPrintable(out.join('\n')));
-    QCOMPARE(user.isql(QStringLiteral("set heading off; select list(nome, ',') from (select nome from fazenda order by id);")).trimmed(),
+    QCOMPARE(user.isql(QStringLiteral("set heading off; select cast(list(nome, ',') as varchar(200)) from (select nome from fazenda order by id);")).trimmed(),
              QStringLiteral("PRIMEIRA,SEGUNDA"));
 
     QProcess gbak;
