@@ -49,7 +49,8 @@ QString startupErrorText(const db::ConnectParams& params, const std::exception& 
     else if (!params.isRemote())
         sentence = localFault(database, dbError->code());
     else if (dbError->isConnectionLost() || dbError->code() == isc_net_connect_err
-             || dbError->code() == isc_net_connect_listen_err)
+             || dbError->code() == isc_net_connect_listen_err
+             || dbError->code() == isc_connect_reject)   // something listens there, but no Firebird
         sentence = QStringLiteral("O servidor do banco de dados %1 não responde: confira se o servidor Firebird "
                                   "está ligado e se o endereço em QUORVEL_DATABASE está certo.").arg(database);
     else if (dbError->code() == isc_login)
