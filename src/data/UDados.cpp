@@ -1,4 +1,5 @@
 #include "data/UDados.h"
+#include "data/OpenDatabase.h"
 #include "data/Settings.h"
 #include "db/BackgroundAttach.h"
 #include "dataset/Abort.h"
@@ -30,7 +31,7 @@ std::tuple<ds::Field*, ds::Field*, ds::Field*, ds::Field*> addAnimalFields(ds::C
 TDmDados::TDmDados(QObject* owner)
     : QObject(owner)
 {
-    load(db::Connection::attach(quorvelConnectParams()));
+    load(openQuorvelDatabase(quorvelConnectParams(), usesDefaultDatabase()));
     DataModuleCreate(this);
 }
 

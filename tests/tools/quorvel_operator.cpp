@@ -8,6 +8,11 @@
 //     "saving N" before each Salvar and "saved N" or "refused N: <texts>" after it.
 //   quorvel_operator farm DATABASE FARM_ID NAME
 //     Farm registry: Alterar on the farm, NAME typed, then "ready"; on a line, Salvar.
+//   quorvel_operator newfarm DATABASE NAME
+//     Farm registry: Incluir, NAME typed, Salvar.
+//
+// DATABASE "-" means Quorvel's own settings and opening, as the program has them. SIGINT,
+// SIGTERM and SIGHUP end the run as they end Quorvel's.
 //
 // Every notice and error is printed as "notice: ..." / "error: ...", then "done".
 #include <QApplication>
@@ -15,11 +20,17 @@
 #include <QToolButton>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "AnimalNotices.h"
 #include "ScriptedDialogs.h"
+#include "app/Startup.h"
+#include "app/StartupError.h"
+#include "data/OpenDatabase.h"
+#include "data/Settings.h"
 #include "data/UDados.h"
+#include "db/ShutdownWatch.h"
 #include "ui/DBEdit.h"
 #include "views/ViewAnimal.h"
 #include "views/ViewFazenda.h"
@@ -87,6 +98,26 @@ int batches(const QStringList& a)
     return 0;
 }
 
+void type(QWidget* edit, const QString& text)
+{
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(edit, &press);
+    }
+}
+
+int newFarm(const QStringList& a)
+{
+    ScriptedDialogs dialogs;
+    TFrmFazenda w;
+    w.show();
+    w.btnIncluir->click();
+    type(w.DBEdit2, a.value(3));
+    w.btnSalvar->click();
+    report(dialogs);
+    return 0;
+}
+
 int farm(const QStringList& a)
 {
     const int id = a.value(3).toInt();
@@ -98,10 +129,7 @@ int farm(const QStringList& a)
         w.btnProximo->click();
     w.btnAlterar->click();
     w.DBEdit2->selectAll();
-    for (QChar c : name) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(w.DBEdit2, &press);
-    }
+    type(w.DBEdit2, name);
     report(dialogs);
     say(QStringLiteral("ready"));
     waitForGo();
@@ -114,10 +142,16 @@ int farm(const QStringList& a)
 
 int main(int argc, char** argv)
 {
+    const bool ownSettings = argc > 2 && argv[2] == std::string("-");
+    if (ownSettings) {
+        nameApplication();
+        prepareLocalEngine(quorvelConnectParams());
+    }
     QApplication app(argc, argv);
+    db::ShutdownWatch shutdown;
     const QStringList a = QCoreApplication::arguments();
     if (a.size() < 3) {
-        say(QStringLiteral("usage: quorvel_operator batch|farm DATABASE ..."));
+        say(QStringLiteral("usage: quorvel_operator batch|farm|newfarm DATABASE ..."));
         return 2;
     }
     db::ConnectParams params;
@@ -126,12 +160,15 @@ int main(int argc, char** argv)
     params.password = qEnvironmentVariable("ISC_PASSWORD");
     int rc = 2;
     try {
-        TDmDados module(params, nullptr);
-        DmDados = &module;
-        rc = a[1] == QLatin1String("batch") ? batches(a) : a[1] == QLatin1String("farm") ? farm(a) : 2;
+        std::unique_ptr<TDmDados> module(ownSettings ? new TDmDados(nullptr) : new TDmDados(params, nullptr));
+        DmDados = module.get();
+        rc = a[1] == QLatin1String("batch") ? batches(a)
+            : a[1] == QLatin1String("farm")  ? farm(a)
+            : a[1] == QLatin1String("newfarm") ? newFarm(a)
+                                              : 2;
         DmDados = nullptr;
     } catch (const std::exception& e) {
-        say(QStringLiteral("error: ") + QString::fromUtf8(e.what()));
+        say(QStringLiteral("error: ") + (ownSettings ? startupErrorText(quorvelConnectParams(), e) : QString::fromUtf8(e.what())));
         rc = 1;
     }
     say(QStringLiteral("done"));
