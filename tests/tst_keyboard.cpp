@@ -581,6 +581,7 @@ void TestKeyboard::withoutTheMouse()
     QVERIFY(QTest::qWaitForWindowActive(&main));
     QTest::keySequence(&main, QKeySequence(Qt::Key_F10));
     QTRY_COMPARE(QApplication::activePopupWidget(), main.Cadastro1);
+    QTest::keyClick(main.Cadastro1, Qt::Key_Down);   // F10 opens the menu with no entry chosen
     QTest::keyClick(main.Cadastro1, Qt::Key_Down);
     QTest::keyClick(main.Cadastro1, Qt::Key_Return);
     QTRY_COMPARE(animals.seen, 1);

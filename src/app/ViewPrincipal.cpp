@@ -40,12 +40,9 @@ TFrmPrincipal::TFrmPrincipal(QWidget* parent)
     connect(Fazenda2, &QAction::triggered, this, [this] { ui::guarded([&] { Fazenda2Click(Fazenda2); }); });
     connect(Animais1, &QAction::triggered, this, [this] { ui::guarded([&] { Animais1Click(Animais1); }); });
 
-    // F10 reaches the menu bar: its first menu opens on its first entry, as Alt+C opens it.
+    // F10 reaches the menu bar, opening its first menu.
     auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
-    connect(menuKey, &QShortcut::activated, this, [this] {
-        MainMenu1->setActiveAction(Cadastro1->menuAction());
-        Cadastro1->setActiveAction(Fazenda1);
-    });
+    connect(menuKey, &QShortcut::activated, this, [this] { MainMenu1->setActiveAction(Cadastro1->menuAction()); });
 
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("ClientArea"));
