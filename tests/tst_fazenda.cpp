@@ -83,7 +83,7 @@ void TestFazenda::layoutAndAccessibility()
     QCOMPARE(QAccessible::queryAccessibleInterface(w.DBEdit1)->text(QAccessible::Name), QStringLiteral("Id"));
     QCOMPARE(QAccessible::queryAccessibleInterface(w.DBEdit2)->text(QAccessible::Name), QStringLiteral("Nome"));
     QCOMPARE(QAccessible::queryAccessibleInterface(w.btnIncluir)->text(QAccessible::Name), QStringLiteral("Incluir"));
-    QCOMPARE(QAccessible::queryAccessibleInterface(w.cxGrid1)->text(QAccessible::Name), QStringLiteral("Visualização"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(w.cxGrid1)->text(QAccessible::Name), QStringLiteral("Fazendas"));
     // Tab order on the edit tab: the key, then the name, then the tool bar.
     QCOMPARE(w.DBEdit1->nextInFocusChain(), w.DBEdit2);
     w.btnAlterar->click();

@@ -162,14 +162,18 @@ private slots:
         QVERIFY(!FrmPrincipal->isVisible());
         QCOMPARE(DmDados->cdsFazenda->RecordCount(), 0);
 
+        // The captions as shown; the top menus carry Alt mnemonics, underlined only while Alt is held.
         QStringList tree;
+        QStringList mnemonics;
         for (QAction* top : FrmPrincipal->MainMenu1->actions()) {
-            tree << top->menu()->objectName() + QLatin1Char('=') + top->text();
+            tree << top->menu()->objectName() + QLatin1Char('=') + QString(top->text()).remove(QLatin1Char('&'));
+            mnemonics << QKeySequence::mnemonic(top->text()).toString();
             for (QAction* item : top->menu()->actions())
                 tree << QStringLiteral("  ") + item->objectName() + QLatin1Char('=') + item->text();
         }
         QCOMPARE(tree, QStringList({"Cadastro1=Cadastro", "  Fazenda1=Fazenda", "  Animal1=Animal",
                                     "Relatrio1=Relatórios", "  Fazenda2=Fazendas", "  Animais1=Animais"}));
+        QCOMPARE(mnemonics, QStringList({"Alt+C", "Alt+R"}));
         for (QAction* a : {FrmPrincipal->Fazenda1, FrmPrincipal->Animal1, FrmPrincipal->Fazenda2, FrmPrincipal->Animais1})
             QVERIFY(a->shortcut().isEmpty());
 

@@ -3,6 +3,7 @@
 #include "ui/DBEdit.h"
 #include "ui/DBNumberEdit.h"
 #include "ui/Dialogs.h"
+#include "ui/ReadOnlyLook.h"
 #include "views/EditLabel.h"
 #include "views/FarmPicker.h"
 #include "views/Refusals.h"
@@ -44,6 +45,7 @@ TFrmAnimal::TFrmAnimal(QWidget* parent)
     cxGrid1DBTableView1NOME = cxGrid1DBTableView1->addColumn(QStringLiteral("NOME"));
     for (int c = 0; c < 3; ++c)
         cxGrid1->horizontalHeader()->resizeSection(c, 100);
+    cxGrid1->setAccessibleName(QStringLiteral("Animais"));
 
     DBEdit1 = new ui::DBEdit(GroupBox1);
     DBEdit1->setObjectName(QStringLiteral("DBEdit1"));
@@ -51,6 +53,7 @@ TFrmAnimal::TFrmAnimal(QWidget* parent)
     DBEdit1->setDataSource(DmDados->dsAnimal);
     DBEdit1->setDataField(QStringLiteral("ID"));
     DBEdit1->setReadOnly(true);
+    ui::drawAsReadOnly(DBEdit1);
     DBEdit2 = numberEdit(GroupBox1, "DBEdit2", 32, 118, QStringLiteral("TAG"));
     DBEdit3 = numberEdit(GroupBox1, "DBEdit3", 32, 182, QStringLiteral("FAZENDA"));
     BitBtn1 = new QPushButton(GroupBox1);
@@ -67,6 +70,7 @@ TFrmAnimal::TFrmAnimal(QWidget* parent)
     DBEdit4->setDataField(QStringLiteral("NOME"));
     DBEdit4->setCharCase(ui::DBEdit::CharCase::Upper);
     DBEdit4->setReadOnly(true);
+    ui::drawAsReadOnly(DBEdit4);
     DBEdit4->setAccessibleName(QStringLiteral("Nome da fazenda"));
     Label1 = editLabel(GroupBox1, "Label1", QStringLiteral("Id"), 32, 40, DBEdit1);
     Label2 = editLabel(GroupBox1, "Label2", QStringLiteral("TAG"), 32, 98, DBEdit2);

@@ -2,6 +2,7 @@
 #include "data/UDados.h"
 #include "ui/DBEdit.h"
 #include "ui/Dialogs.h"
+#include "ui/ReadOnlyLook.h"
 #include "views/EditLabel.h"
 #include "views/Refusals.h"
 
@@ -21,6 +22,7 @@ TFrmFazenda::TFrmFazenda(QWidget* parent)
     cxGrid1DBTableView1ID = cxGrid1DBTableView1->addColumn(QStringLiteral("ID"));
     cxGrid1DBTableView1NOME = cxGrid1DBTableView1->addColumn(QStringLiteral("NOME"));
     cxGrid1->horizontalHeader()->resizeSection(0, 80);
+    cxGrid1->setAccessibleName(QStringLiteral("Fazendas"));
 
     DBEdit1 = new ui::DBEdit(GroupBox1);
     DBEdit1->setObjectName(QStringLiteral("DBEdit1"));
@@ -28,6 +30,7 @@ TFrmFazenda::TFrmFazenda(QWidget* parent)
     DBEdit1->setDataSource(DmDados->dsFazenda);
     DBEdit1->setDataField(QStringLiteral("ID"));
     DBEdit1->setReadOnly(true);
+    ui::drawAsReadOnly(DBEdit1);
     DBEdit2 = new ui::DBEdit(GroupBox1);
     DBEdit2->setObjectName(QStringLiteral("DBEdit2"));
     DBEdit2->setGeometry(32, 118, 198, 21);

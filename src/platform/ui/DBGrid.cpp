@@ -1,4 +1,5 @@
 #include "ui/DBGrid.h"
+#include "ui/Accessibility.h"
 #include "dataset/ClientDataSet.h"
 #include "dataset/DataSource.h"
 #include "ui/DataSetModel.h"
@@ -43,6 +44,7 @@ void DBGrid::setDataModel(DataSetModel* model)
         followDataSet();
     });
     connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { m_removingRows = false; });
+    describeRowCount(this);
     bindDataSet();
     followDataSet();
 }
@@ -234,6 +236,21 @@ bool DBGrid::focusNextPrevChild(bool next)
         return true;
     }
     return QTableView::focusNextPrevChild(next);
+}
+
+bool DBGrid::event(QEvent* e)
+{
+    // Escape first undoes what was typed in the row before any window shortcut may take it.
+    if (e->type() == QEvent::ShortcutOverride && m_dataEntry
+        && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
+        ds::ClientDataSet* d = dataSet();
+        if (d && d->Modified()
+            && (d->State() == ds::DataSetState::Insert || d->State() == ds::DataSetState::Edit)) {
+            e->accept();
+            return true;
+        }
+    }
+    return QTableView::event(e);
 }
 
 void DBGrid::keyPressEvent(QKeyEvent* e)
