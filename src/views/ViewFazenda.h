@@ -19,6 +19,8 @@ public:
     ui::DBEdit* DBEdit2;
     ui::GridColumn* cxGrid1DBTableView1ID;
     ui::GridColumn* cxGrid1DBTableView1NOME;
+    // The farm made current when the window is shown (the picker's target's farm); 0: the first.
+    int FazendaInicial = 0;
 
     void btnIncluirClick(QObject* Sender) override;
     void btnAlterarClick(QObject* Sender) override;
