@@ -452,6 +452,15 @@ void TestGridTools::findBarKeys()
     bar->closeButton()->click();
     QCOMPARE(f.shownNames().size(), 5);
     QCOMPARE(bar->text(), QString());
+    // Tab and Down go from the box to the rows, the find staying on.
+    f.grid->openFind();
+    QTest::keyClicks(bar->edit(), QStringLiteral("vista"));
+    QTest::keyClick(bar->edit(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), f.grid);
+    f.grid->openFind();
+    QTest::keyClick(bar->edit(), Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), f.grid);
+    QCOMPARE(f.shownNames(), QStringList{"BOA VISTA"});
 }
 
 QTEST_MAIN(TestGridTools)

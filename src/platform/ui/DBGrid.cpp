@@ -457,6 +457,8 @@ void DBGrid::openFind()
             setFocus(Qt::OtherFocusReason);
         });
         connect(m_findBar, &FindBar::toRows, this, [this] { setFocus(Qt::OtherFocusReason); });
+        // Tab (and Enter, where a window turns it into Tab) goes from the box to the rows.
+        setTabOrder(m_findBar->edit(), this);
     }
     m_rows->prepareFind();
     m_findBar->open();
