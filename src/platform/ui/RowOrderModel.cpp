@@ -123,6 +123,10 @@ void RowOrderModel::setFilterText(const QString& text)
     m_filterText = text;
     m_foldedFilter = foldText(text);
     m_needle = FindIndex::foldNeedle(text);
+    if (m_needle.empty()) {
+        m_matchNeedle.clear();
+        m_matches.clear();
+    }
     beginResetModel();
     rebuild();
     endResetModel();

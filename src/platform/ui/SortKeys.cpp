@@ -40,6 +40,28 @@ int compareDigits(std::string_view a, std::string_view b)
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
+// Whether every text of the column is a number of at most 17 digits (or null).
+template <class Buffered>
+bool digitsOnly(const ds::ClientDataSet& d, int field, int rows, const Buffered& buffered)
+{
+    const ds::RowStore& store = d.store();
+    for (int r = 0; r < rows; ++r) {
+        if (buffered(r)) {
+            const QVariant v = d.valueAt(r, field);
+            if (!v.isValid() || v.isNull())
+                continue;
+            const std::string t = v.toString().toStdString();
+            if (!allDigits(t) || t.size() > 17)
+                return false;
+        } else if (!store.isNull(r, field)) {
+            const std::string_view t = store.utf8(r, field);
+            if (!allDigits(t) || t.size() > 17)
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 void SortKeys::build(const ds::ClientDataSet& d, int field)
@@ -61,6 +83,32 @@ void SortKeys::build(const ds::ClientDataSet& d, int field)
             } else if (!store.isNull(r, field)) {
                 m_keys[size_t(r)] = store.integer(r, field);
             }
+        }
+        return;
+    }
+
+    // A column of whole numbers written as text (tags): the value, then the number of
+    // leading zeros ("12" before "012"), make the key; no collator is needed.
+    if (digitsOnly(d, field, rows, buffered)) {
+        for (int r = 0; r < rows; ++r) {
+            std::string text;
+            std::string_view s;
+            if (buffered(r)) {
+                const QVariant v = d.valueAt(r, field);
+                if (!v.isValid() || v.isNull())
+                    continue;
+                text = v.toString().toStdString();
+                s = text;
+            } else if (store.isNull(r, field)) {
+                continue;
+            } else {
+                s = store.utf8(r, field);
+            }
+            std::int64_t value = 0;
+            for (char c : s)
+                value = value * 10 + (c - '0');
+            const auto zeros = std::int64_t(std::min(s.find_first_not_of('0'), s.size()));
+            m_keys[size_t(r)] = value * 32 + zeros;
         }
         return;
     }
