@@ -47,14 +47,40 @@ DBGrid::DBGrid(QWidget* parent)
             [this](int min, int max) { horizontalScrollBar()->setVisible(max > min); });
     horizontalScrollBar()->setVisible(false);
     connect(m_rows, &RowOrderModel::countChanged, this, &DBGrid::updateCount);
+    connect(m_rows, &QAbstractItemModel::dataChanged, this, &DBGrid::updateCount);
+    connectHeader();
+    setDataEntry(false);
+}
 
+void DBGrid::followOrderModel()
+{
+    // After the view's own handlers, which drop the current index on a reset.
+    if (m_followingOrder)
+        return;
+    m_followingOrder = true;
+    connect(m_rows, &QAbstractItemModel::rowsRemoved, this, [this] { m_removingRows = false; });
+    connect(m_rows, &QAbstractItemModel::modelReset, this, [this] {
+        if (!m_model)
+            return;
+        bindDataSet();
+        m_lastViewRow = 0;
+        followDataSet();
+        // The arrow shows the order in force, however it was chosen.
+        if (!m_dataEntry && horizontalHeader()->sortIndicatorSection() != m_rows->sortColumn()) {
+            const QSignalBlocker quiet(horizontalHeader());
+            horizontalHeader()->setSortIndicator(m_rows->sortColumn(), m_rows->sortOrder());
+        }
+    });
+}
+
+void DBGrid::connectHeader()
+{
     connect(horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, [this](int section, Qt::SortOrder order) {
         if (m_dataEntry)
             return;
         commitEditor();
         m_rows->sort(section, order);
     });
-    setDataEntry(false);
 }
 
 ds::ClientDataSet* DBGrid::dataSet() const
@@ -66,26 +92,13 @@ void DBGrid::setDataModel(DataSetModel* model)
 {
     if (m_model)
         disconnect(m_model, nullptr, this, nullptr);
-    disconnect(m_rows, nullptr, this, nullptr);
-    connect(m_rows, &RowOrderModel::countChanged, this, &DBGrid::updateCount);
     m_model = model;
     m_rows->setSourceModel(model);
     setModel(model ? m_rows : nullptr);
     if (!model)
         return;
     model->setEditable(m_dataEntry);
-    connect(m_rows, &QAbstractItemModel::modelReset, this, [this] {
-        bindDataSet();
-        m_lastViewRow = 0;
-        followDataSet();
-        // The arrow shows the order in force, however it was chosen.
-        if (!m_dataEntry && horizontalHeader()->sortIndicatorSection() != m_rows->sortColumn()) {
-            const QSignalBlocker quiet(horizontalHeader());
-            horizontalHeader()->setSortIndicator(m_rows->sortColumn(), m_rows->sortOrder());
-        }
-    });
-    connect(m_rows, &QAbstractItemModel::dataChanged, this, &DBGrid::updateCount);
-    connect(m_rows, &QAbstractItemModel::rowsRemoved, this, [this] { m_removingRows = false; });
+    followOrderModel();
     bindDataSet();
     followDataSet();
     updateCount();

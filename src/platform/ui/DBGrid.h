@@ -103,6 +103,8 @@ private:
     int viewRowOfCurrent() const;
     void updateCount();
     void setupHeader();
+    void connectHeader();
+    void followOrderModel();
 
     DataSetModel* m_model = nullptr;
     QPointer<ds::ClientDataSet> m_bound;
@@ -111,6 +113,7 @@ private:
     bool m_following = false;
     bool m_committing = false;
     bool m_removingRows = false;   // the dataset drops a row; the view's current is not the operator's
+    bool m_followingOrder = false;
     bool m_seeking = false;        // moving the dataset onto a shown row
     int m_lastViewRow = 0;         // where the current row was shown, to stay near it
     RowOrderModel* m_rows;
