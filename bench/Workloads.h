@@ -15,6 +15,9 @@ Timings reportPaginate(Context& c, long long rows);
 void reportFirstPage(Context& c);
 void reportPdf(Context& c);
 void gridScroll(Context& c);
+void gridFind(Context& c);
+void gridSort(Context& c);
+void exportCsv(Context& c);
 void startup(Context& c);
 // The child process of the startup workload: "app" or "base".
 int startupChild(int argc, char** argv, const QString& mode);

@@ -105,6 +105,12 @@ int main(int argc, char** argv)
             bench::reportPdf(c);
         if (c.wants("grid_scroll"))
             bench::gridScroll(c);
+        if (c.wants("grid_find"))
+            bench::gridFind(c);
+        if (c.wants("grid_sort"))
+            bench::gridSort(c);
+        if (c.wants("export_csv"))
+            bench::exportCsv(c);
         if (c.wants("startup"))
             bench::startup(c);
         if (c.wants("batch_save"))

@@ -46,6 +46,8 @@ TFrmAnimal::TFrmAnimal(QWidget* parent)
     for (int c = 0; c < 3; ++c)
         cxGrid1->horizontalHeader()->resizeSection(c, 100);
     cxGrid1->setAccessibleName(QStringLiteral("Animais"));
+    cxGrid1->setCountWords(QStringLiteral("animal"), QStringLiteral("animais"));
+    cxGrid1->setExportName(QStringLiteral("Animais"));
 
     DBEdit1 = new ui::DBEdit(GroupBox1);
     DBEdit1->setObjectName(QStringLiteral("DBEdit1"));
@@ -92,6 +94,8 @@ TFrmAnimal::TFrmAnimal(QWidget* parent)
     cxGridAnimalTempNOME->setReadOnly(true);
     cxGrid2->setDataEntry(true);
     cxGrid2->setDataModel(cxGridAnimalTemp);
+    cxGrid2->setCountWords(QStringLiteral("animal a incluir"), QStringLiteral("animais a incluir"));
+    cxGrid2->setExportName(QStringLiteral("Animais a incluir"));
     cxGrid2->horizontalHeader()->resizeSection(0, 140);
     cxGrid2->horizontalHeader()->resizeSection(1, 110);
     cxGrid2->setToolTip(QStringLiteral("Enter passa à próxima célula e, depois da última, inclui outra linha; "
@@ -194,13 +198,13 @@ void TFrmAnimal::btnExcluirClick(QObject* Sender)
 void TFrmAnimal::btnAnteriorClick(QObject* Sender)
 {
     TBase::btnAnteriorClick(Sender);
-    DmDados->cdsAnimal->Prior();
+    cxGrid1->Prior();   // the rows as shown; the dataset's own order when none is chosen
 }
 
 void TFrmAnimal::btnProximoClick(QObject* Sender)
 {
     TBase::btnProximoClick(Sender);
-    DmDados->cdsAnimal->Next();
+    cxGrid1->Next();
 }
 
 void TFrmAnimal::DBEdit3PropertiesChange(QObject*)

@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QShowEvent>
+#include <QToolButton>
 
 TFrmFazenda* FrmFazenda = nullptr;
 
@@ -23,6 +24,8 @@ TFrmFazenda::TFrmFazenda(QWidget* parent)
     cxGrid1DBTableView1NOME = cxGrid1DBTableView1->addColumn(QStringLiteral("NOME"));
     cxGrid1->horizontalHeader()->resizeSection(0, 80);
     cxGrid1->setAccessibleName(QStringLiteral("Fazendas"));
+    cxGrid1->setCountWords(QStringLiteral("fazenda"), QStringLiteral("fazendas"));
+    cxGrid1->setExportName(QStringLiteral("Fazendas"));
 
     DBEdit1 = new ui::DBEdit(GroupBox1);
     DBEdit1->setObjectName(QStringLiteral("DBEdit1"));
@@ -47,8 +50,19 @@ TFrmFazenda::TFrmFazenda(QWidget* parent)
 void TFrmFazenda::showEvent(QShowEvent* e)
 {
     TBase::showEvent(e);
-    if (!e->spontaneous())
+    if (!e->spontaneous()) {
         ui::guarded([this] { FormShow(this); });
+        // A picker starts on its target's farm, with the keyboard in the list.
+        if (btnSelecionar->isEnabled()) {
+            if (FazendaInicial > 0) {
+                ds::ClientDataSet* cds = DmDados->cdsFazenda;
+                const int row = cds->findRow(DmDados->cdsFazendaID->index(), FazendaInicial);
+                if (row >= 0)
+                    ui::guarded([&] { cds->setRecNo(row); });
+            }
+            cxGrid1->setFocus(Qt::OtherFocusReason);
+        }
+    }
 }
 
 void TFrmFazenda::FormShow(QObject*)
@@ -141,11 +155,11 @@ void TFrmFazenda::btnSalvarClick(QObject* Sender)
 void TFrmFazenda::btnAnteriorClick(QObject* Sender)
 {
     TBase::btnAnteriorClick(Sender);
-    DmDados->cdsFazenda->Prior();
+    cxGrid1->Prior();   // the rows as shown; the dataset's own order when none is chosen
 }
 
 void TFrmFazenda::btnProximoClick(QObject* Sender)
 {
     TBase::btnProximoClick(Sender);
-    DmDados->cdsFazenda->Next();
+    cxGrid1->Next();
 }
