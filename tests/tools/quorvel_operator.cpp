@@ -8,6 +8,9 @@
 //     "saving N" before each Salvar and "saved N" or "refused N: <texts>" after it.
 //   quorvel_operator farm DATABASE FARM_ID NAME
 //     Farm registry: Alterar on the farm, NAME typed, then "ready"; on a line, Salvar.
+//   quorvel_operator newfarms DATABASE ROUNDS PREFIX
+//     Farm registry: ROUNDS times Incluir, the name PREFIX and the round typed, "ready N";
+//     on a line, Salvar, then "result N: <notices>" (empty when told nothing).
 //
 // Every notice and error is printed as "notice: ..." / "error: ...", then "done".
 #include <QApplication>
@@ -110,6 +113,29 @@ int farm(const QStringList& a)
     return 0;
 }
 
+int newFarms(const QStringList& a)
+{
+    const int rounds = a.value(3).toInt();
+    const QString prefix = a.value(4);
+    ScriptedDialogs dialogs;
+    TFrmFazenda w;
+    w.show();
+    for (int r = 0; r < rounds; ++r) {
+        w.btnIncluir->click();
+        for (QChar c : prefix + QString::number(r)) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(w.DBEdit2, &press);
+        }
+        dialogs.clear();
+        say(QStringLiteral("ready %1").arg(r));
+        waitForGo();
+        w.btnSalvar->click();
+        say(QStringLiteral("result %1: %2").arg(r).arg((dialogs.notices + dialogs.errors).join(QLatin1String(" | "))));
+        dialogs.clear();
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -128,7 +154,10 @@ int main(int argc, char** argv)
     try {
         TDmDados module(params, nullptr);
         DmDados = &module;
-        rc = a[1] == QLatin1String("batch") ? batches(a) : a[1] == QLatin1String("farm") ? farm(a) : 2;
+        rc = a[1] == QLatin1String("batch")      ? batches(a)
+             : a[1] == QLatin1String("farm")     ? farm(a)
+             : a[1] == QLatin1String("newfarms") ? newFarms(a)
+                                                 : 2;
         DmDados = nullptr;
     } catch (const std::exception& e) {
         say(QStringLiteral("error: ") + QString::fromUtf8(e.what()));
