@@ -14,7 +14,7 @@ using Change = ds::ClientDataSet::Change;
 // transaction that locked or changed the row is waited for, then the row is read again.
 bool lockFarm(db::Connection& conn, db::Transaction& tx, int id)
 {
-    db::Statement& st = conn.prepare(QStringLiteral("select id from fazenda where id = ? with lock"));
+    db::Statement& st = conn.prepare(QStringLiteral("select f.id from fazenda f where f.id = ? with lock"));
     for (int attempt = 0;; ++attempt) {
         try {
             st.bind({qint64(id)});
@@ -46,9 +46,9 @@ ds::DataSetProvider::RowCheckFactory farmDeleteGuard(db::Connection& conn, int i
 {
     return [&conn, idField] {
         return [&conn, idField](db::Transaction& tx, const Change& c) -> std::optional<db::DbError> {
-            const QVariant id = c.oldValues[size_t(idField)];
-            if (c.op != Change::Delete || id.isNull())
+            if (c.op != Change::Delete || c.oldValues[size_t(idField)].isNull())
                 return std::nullopt;
+            const QVariant id = c.oldValues[size_t(idField)];
             // Locked first: an animal saved meanwhile on this farm is committed, and seen,
             // before the count, or waits and then finds the farm gone.
             if (lockFarm(conn, tx, id.toInt()) && hasAnimals(conn, tx, id.toInt()))
