@@ -18,6 +18,8 @@ public:
     long long farmLookups(int n, int farms);
     // In one transaction, per row: next key, farm by key, insert; then commit.
     void batchInsert(int n, int farms);
+    // n new farms, each in a transaction of its own: name count, next key, insert, commit.
+    void farmSaves(int n, int firstName);
 
 private:
     Firebird::IMaster* m_master;

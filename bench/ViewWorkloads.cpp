@@ -1,4 +1,5 @@
-// The window workloads: the animal registry's batch save, and scrolling its browse grid.
+// The window workloads: the animal registry's batch save, the farm registry's save of a
+// new farm, and scrolling the animal registry's browse grid.
 #include "Bare.h"
 #include "Measure.h"
 #include "Workloads.h"
@@ -14,6 +15,7 @@
 #include "data/UDados.h"
 #include "ui/DBGrid.h"
 #include "views/ViewAnimal.h"
+#include "views/ViewFazenda.h"
 
 namespace bench {
 
@@ -112,6 +114,35 @@ Timings batchSave(Context& c, long long rows)
     std::snprintf(extra, sizeof extra, " rows_per_second=%.0f refresh=%.3f batch=%d", n / t.app, medianOf(refreshes), n);
     report("batch_save", rows, t.app, t.base, extra);
     return t;
+}
+
+// Salvar of new farms, one at a time as an operator stores them, against the bare name
+// count, key and insert in a transaction of their own.
+void farmSave(Context& c)
+{
+    Module m(c.params);
+    Bare bare(c.params.database, c.params.user, c.params.password);
+    constexpr int n = 50;
+    TFrmFazenda* w = new TFrmFazenda();
+    FrmFazenda = w;
+    w->show();
+    int next = 0, nextBase = 0;
+    const Timings t = alternate(c.opt.runs, [&] {
+        double total = 0;
+        for (int i = 0; i < n; ++i) {
+            w->btnIncluirClick(w->btnIncluir);
+            m.dm.cdsFazendaNOME->setAsString(QStringLiteral("NOVA %1").arg(next++));
+            total += seconds([&] { w->btnSalvarClick(w->btnSalvar); });
+        }
+        return total;
+    }, [&] {
+        const double s = seconds([&] { bare.farmSaves(n, nextBase); });
+        nextBase += n;
+        return s;
+    });
+    FrmFazenda = nullptr;
+    delete w;
+    report("farm_save", n, t.app, t.base);
 }
 
 void gridScroll(Context& c)

@@ -115,6 +115,8 @@ int main(int argc, char** argv)
             bench::startup(c);
         if (c.wants("batch_save"))
             keep("batch_save", c.opt.rows, bench::batchSave(c, c.opt.rows), c.opt.batch);
+        if (c.wants("farm_save"))
+            bench::farmSave(c);
 
         if (c.opt.scaling && c.opt.only.isEmpty() && !c.opt.quick && c.opt.rows > 100000) {
             std::printf("# scaling: the same workloads on 100,000 and 10,000 animals\n");

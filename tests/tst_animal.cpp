@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
+#include <chrono>
+#include <thread>
 
 #include "AnimalNotices.h"
 #include "DmFixture.h"
@@ -14,6 +16,7 @@
 #include "ui/DBEdit.h"
 #include "ui/DBNumberEdit.h"
 #include "ui/OpenModal.h"
+#include "views/Refusals.h"
 #include "views/ViewAnimal.h"
 #include "views/ViewFazenda.h"
 
@@ -44,6 +47,31 @@ void type(const QString& text)
     for (QChar c : text)
         QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
 }
+
+// Another operator deletes a farm: the delete is made at once and committed a moment later
+// from another thread, so that the save, which still sees the farm, meets it being deleted.
+class FarmDeletedMeanwhile {
+public:
+    FarmDeletedMeanwhile(const TestDb& db, int farm)
+        : m_conn(db.connect()), m_tx(m_conn->startTransaction())
+    {
+        m_conn->execute(QStringLiteral("delete from fazenda where id = ?"), {qint64(farm)}, *m_tx);
+        m_commit = std::thread([this] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            m_tx->commit();
+        });
+    }
+    ~FarmDeletedMeanwhile()
+    {
+        m_commit.join();
+        m_tx.reset();
+    }
+
+private:
+    std::unique_ptr<db::Connection> m_conn;
+    std::unique_ptr<db::Transaction> m_tx;
+    std::thread m_commit;
+};
 
 } // namespace
 
@@ -114,6 +142,8 @@ private slots:
     void tagZero();
     void batchRefusedByTheDatabase_data();
     void batchRefusedByTheDatabase();
+    void farmDeletedDuringTheSave_data();
+    void farmDeletedDuringTheSave();
     void valueBeingTypedIsTaken();
     void alterarSavesOneAnimal();
     void alterarOnAnEmptyList();
@@ -330,6 +360,53 @@ void TestAnimal::batchRefusedByTheDatabase()
     QCOMPARE(dialogs->notices, QStringList{kSaved});
     QCOMPARE(animals(), expected);
     QCOMPARE(shown().size(), 3);
+}
+
+void TestAnimal::farmDeletedDuringTheSave_data()
+{
+    QTest::addColumn<bool>("batch");
+    QTest::addColumn<bool>("foreignKey");
+    QTest::newRow("batch, no foreign key") << true << false;
+    QTest::newRow("batch, foreign key") << true << true;
+    QTest::newRow("single, no foreign key") << false << false;
+}
+
+// The farm was looked up, then another operator deleted it: nothing is stored, on a database
+// with the reference between the tables or without it, and the operator is told which farm.
+void TestAnimal::farmDeletedDuringTheSave()
+{
+    QFETCH(bool, batch);
+    QFETCH(bool, foreignKey);
+    if (!foreignKey)
+        f->isql(QStringLiteral("alter table animal drop constraint fk_animal_fazenda;"));
+    f->isql(QStringLiteral("insert into animal values (1, '5', 1);"));
+    open();
+    if (batch) {
+        typeBatch({{"100", "1"}, {"200", "2"}});
+        key(Qt::Key_Return);
+    } else {
+        w->btnAlterar->click();
+        w->DBEdit3->setFocus();
+        w->DBEdit3->selectAll();
+        type(QStringLiteral("2"));
+        key(Qt::Key_Return);
+        QCOMPARE(w->DBEdit4->text(), QStringLiteral("SÃO JOÃO"));
+    }
+    dialogs->clear();
+    {
+        FarmDeletedMeanwhile other(f->db, 2);
+        w->btnSalvar->click();
+    }
+    QCOMPARE(dialogs->notices, QStringList{refusals::farmGone(2)});
+    QVERIFY(dialogs->errors.isEmpty());
+    QCOMPARE(animals(), QStringLiteral("1:5:1"));
+    QCOMPARE(stored(QStringLiteral("select count(*) from fazenda;")), QStringLiteral("1"));
+    QCOMPARE(DmDados->Acesso->inTransaction(), nullptr);
+    if (batch) {
+        QCOMPARE(DmDados->cdsAnimalTemp->RecordCount(), 2);   // the typed rows stay
+        QVERIFY(w->btnSalvar->isEnabled());
+        QVERIFY(!w->cxGrid2->isHidden());
+    }
 }
 
 void TestAnimal::valueBeingTypedIsTaken()

@@ -57,6 +57,7 @@ private slots:
     void renameToAnotherFarmsName();
     void cancelDropsTheChange();
     void excluir();
+    void farmWithAnimalsIsNotDeleted_data();
     void farmWithAnimalsIsNotDeleted();
     void changedBehindTheWindowsBack();
     void openedFromTheMenu();
@@ -243,8 +244,19 @@ void TestFazenda::excluir()
     QVERIFY(w.btnIncluir->isEnabled() && w.btnExcluir->isEnabled() && !w.btnCancelar->isEnabled());
 }
 
+void TestFazenda::farmWithAnimalsIsNotDeleted_data()
+{
+    QTest::addColumn<bool>("foreignKey");
+    QTest::newRow("foreign key") << true;
+    QTest::newRow("no foreign key") << false;
+}
+
+// Refused on a database that lacks the reference from animals to farms as well.
 void TestFazenda::farmWithAnimalsIsNotDeleted()
 {
+    QFETCH(bool, foreignKey);
+    if (!foreignKey)
+        f->isql(QStringLiteral("alter table animal drop constraint fk_animal_fazenda;"));
     f->isql(QStringLiteral("insert into fazenda values (1, 'COM GADO'); insert into animal values (1, '10', 1);"));
     TFrmFazenda w;
     QVERIFY(showActive(&w));

@@ -1,5 +1,6 @@
 #include "data/UDados.h"
 #include "data/OpenDatabase.h"
+#include "data/IntegrityGuards.h"
 #include "data/Settings.h"
 #include "db/BackgroundAttach.h"
 #include "dataset/Abort.h"
@@ -86,6 +87,7 @@ void TDmDados::load(std::unique_ptr<db::Connection> acesso)
     cdsFazendaNOME = cdsFazenda->addField(QStringLiteral("NOME"), FieldType::String, 60);
     cdsFazendaNOME->setDisplayLabel(QStringLiteral("Nome"));
     dsFazenda = new ds::DataSource(cdsFazenda, QStringLiteral("dsFazenda"), this);
+    dspFazenda->setBeforeUpdateRecord(integrity::farmDeleteGuard(*Acesso, cdsFazendaID->index()));
 
     // 6-9 the animal chain
     m_sqlAnimal = std::make_unique<db::SqlQuery>(Acesso);
@@ -103,6 +105,7 @@ void TDmDados::load(std::unique_ptr<db::Connection> acesso)
     cdsAnimalFAZENDA->onValidate = [this](ds::Field& f) { cdsAnimalFAZENDAValidate(f); };
     cdsAnimalNOME->setInUpdate(false);   // the farm's name from the join, never written
     dsAnimal = new ds::DataSource(cdsAnimal, QStringLiteral("dsAnimal"), this);
+    dspAnimal->setBeforeUpdateRecord(integrity::animalFarmGuard(*Acesso, cdsAnimalFAZENDA->index()));
 
     // 10 the scratch query
     m_sqlQuery = std::make_unique<db::SqlQuery>(Acesso);

@@ -1,5 +1,6 @@
 #include "views/Refusals.h"
 #include "dataset/ClientDataSet.h"
+#include "dataset/Field.h"
 
 namespace refusals {
 
@@ -39,6 +40,21 @@ QString animalNotSaved(const QString& tag)
                           "ou a fazenda informada não existe mais. "
                           "A lista foi recarregada com os dados gravados; verifique e repita a alteração.")
         .arg(tag);
+}
+
+QString farmGone(int key)
+{
+    return QStringLiteral("A fazenda %1 não existe mais; nada foi gravado. "
+                          "Informe outra fazenda e salve novamente.")
+        .arg(key);
+}
+
+int goneFarm(const ds::ClientDataSet& animals, const ds::Field& fazendaField)
+{
+    for (const ds::ClientDataSet::Refusal& r : animals.refusals())
+        if (r.reason.isForeignKeyViolation())
+            return r.change.newValues[size_t(fazendaField.index())].toInt();
+    return -1;
 }
 
 QString animalNotDeleted(const QString& tag)

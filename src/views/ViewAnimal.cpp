@@ -305,8 +305,9 @@ bool TFrmAnimal::batchSave(const std::function<int()>& NewCodigo, const std::fun
             refused = animals->ApplyUpdates(0);
         }
         if (refused != 0) {
+            const int gone = refusals::goneFarm(*animals, *dm->cdsAnimalFAZENDA);
             undo();
-            notice(QStringLiteral("Houve falhas ao gravar os registros."));
+            notice(gone >= 0 ? refusals::farmGone(gone) : QStringLiteral("Houve falhas ao gravar os registros."));
             return false;
         }
         dm->Acesso->CommitFreeAndNil(tx);
@@ -334,8 +335,9 @@ bool TFrmAnimal::singleSave()
     const QString tag = DmDados->cdsAnimalTAG->asString();
     if (animals->ApplyUpdates(0) > 0) {
         // Not stored: the list shows what is, and the window leaves edit mode all the same.
+        const int gone = refusals::goneFarm(*animals, *DmDados->cdsAnimalFAZENDA);
         refusals::reload(*animals, *DmDados->cdsAnimalID, id);
-        notice(refusals::animalNotSaved(tag));
+        notice(gone >= 0 ? refusals::farmGone(gone) : refusals::animalNotSaved(tag));
     }
     return true;
 }

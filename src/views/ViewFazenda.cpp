@@ -4,12 +4,14 @@
 #include "ui/Dialogs.h"
 #include "ui/ReadOnlyLook.h"
 #include "views/EditLabel.h"
+#include "views/FarmNameLock.h"
 #include "views/Refusals.h"
 
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QShowEvent>
 #include <QToolButton>
+#include <optional>
 
 TFrmFazenda* FrmFazenda = nullptr;
 
@@ -129,8 +131,11 @@ void TFrmFazenda::btnSalvarClick(QObject* Sender)
     // Browse mode: disabling the group box hands the typed name to its field.
     TBase::btnSalvarClick(Sender);
     ds::ClientDataSet* cds = dm->cdsFazenda;
+    std::optional<FarmNameLock> nameLock;
     if (cds->State() == ds::DataSetState::Insert) {
+        nameLock.emplace(*dm->Acesso);
         if (ExistesNome()) {
+            nameLock.reset();
             ui::Dialogs::current().notice(
                 QStringLiteral("Já existe uma fazenda chamada: \"%1\". O processo será encerrado!")
                     .arg(dm->cdsFazendaNOME->asString()));
@@ -146,7 +151,10 @@ void TFrmFazenda::btnSalvarClick(QObject* Sender)
     cds->Post();
     const int id = dm->cdsFazendaID->asInteger();
     const QString nome = dm->cdsFazendaNOME->asString();
-    if (cds->ApplyUpdates(-1) > 0) {
+    const int refused = cds->ApplyUpdates(-1);
+    if (nameLock)
+        nameLock->commit();
+    if (refused > 0) {
         refusals::reload(*cds, *dm->cdsFazendaID, id);
         ui::Dialogs::current().notice(refusals::farmNotSaved(nome));
     }

@@ -10,6 +10,9 @@
 //     Farm registry: Alterar on the farm, NAME typed, then "ready"; on a line, Salvar.
 //   quorvel_operator newfarm DATABASE NAME
 //     Farm registry: Incluir, NAME typed, Salvar.
+//   quorvel_operator newfarms DATABASE ROUNDS PREFIX
+//     Farm registry: ROUNDS times Incluir, the name PREFIX and the round typed, "ready N";
+//     on a line, Salvar, then "result N: <notices>" (empty when told nothing).
 //
 // DATABASE "-" means Quorvel's own settings and opening, as the program has them. SIGINT,
 // SIGTERM and SIGHUP end the run as they end Quorvel's.
@@ -138,6 +141,29 @@ int farm(const QStringList& a)
     return 0;
 }
 
+int newFarms(const QStringList& a)
+{
+    const int rounds = a.value(3).toInt();
+    const QString prefix = a.value(4);
+    ScriptedDialogs dialogs;
+    TFrmFazenda w;
+    w.show();
+    for (int r = 0; r < rounds; ++r) {
+        w.btnIncluir->click();
+        for (QChar c : prefix + QString::number(r)) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(w.DBEdit2, &press);
+        }
+        dialogs.clear();
+        say(QStringLiteral("ready %1").arg(r));
+        waitForGo();
+        w.btnSalvar->click();
+        say(QStringLiteral("result %1: %2").arg(r).arg((dialogs.notices + dialogs.errors).join(QLatin1String(" | "))));
+        dialogs.clear();
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -162,10 +188,11 @@ int main(int argc, char** argv)
     try {
         std::unique_ptr<TDmDados> module(ownSettings ? new TDmDados(nullptr) : new TDmDados(params, nullptr));
         DmDados = module.get();
-        rc = a[1] == QLatin1String("batch") ? batches(a)
-            : a[1] == QLatin1String("farm")  ? farm(a)
-            : a[1] == QLatin1String("newfarm") ? newFarm(a)
-                                              : 2;
+        rc = a[1] == QLatin1String("batch")      ? batches(a)
+             : a[1] == QLatin1String("farm")     ? farm(a)
+             : a[1] == QLatin1String("newfarm")  ? newFarm(a)
+             : a[1] == QLatin1String("newfarms") ? newFarms(a)
+                                                 : 2;
         DmDados = nullptr;
     } catch (const std::exception& e) {
         say(QStringLiteral("error: ") + (ownSettings ? startupErrorText(quorvelConnectParams(), e) : QString::fromUtf8(e.what())));
