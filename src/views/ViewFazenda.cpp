@@ -4,6 +4,7 @@
 #include "ui/Dialogs.h"
 #include "views/EditLabel.h"
 #include "views/Refusals.h"
+#include "views/TypedWork.h"
 
 #include <QGroupBox>
 #include <QHeaderView>
@@ -96,6 +97,48 @@ void TFrmFazenda::btnCancelarClick(QObject* Sender)
     DmDados->cdsFazenda->Cancel();
 }
 
+QString TFrmFazenda::discardQuestion()
+{
+    return typed::editHoldsChanges(*DmDados->cdsFazenda) ? typed::discardChangesQuestion() : QString();
+}
+
+void TFrmFazenda::discardTyped()
+{
+    if (DmDados->cdsFazenda->Active())
+        DmDados->cdsFazenda->Cancel();
+}
+
+bool TFrmFazenda::nomeInformado()
+{
+    ds::Field* nome = DmDados->cdsFazendaNOME;
+    const QString typedName = nome->asString();
+    const QString clean = typedName.simplified();
+    if (clean != typedName)
+        nome->setAsString(clean);
+    if (!clean.isEmpty())
+        return true;
+    ui::Dialogs::current().notice(QStringLiteral("Informar o nome da fazenda antes de continuar."));
+    ControlButtons(btnAlterar);   // back to edit mode, the insert or change still pending
+    DBEdit2->setFocus();
+    return false;
+}
+
+void TFrmFazenda::keepTyped(int id, const QString& nome, bool wasNew, bool reload)
+{
+    ds::ClientDataSet* cds = DmDados->cdsFazenda;
+    cds->RevertRecord();
+    if (reload)
+        refusals::reload(*cds, *DmDados->cdsFazendaID, id);
+    // A farm that is gone, or was never stored, is typed in again as a new one.
+    if (!wasNew && !cds->IsEmpty() && DmDados->cdsFazendaID->asInteger() == id)
+        cds->Edit();
+    else
+        cds->Append();
+    DmDados->cdsFazendaNOME->setAsString(nome);
+    ControlButtons(btnAlterar);
+    DBEdit2->setFocus();
+}
+
 void TFrmFazenda::btnSalvarClick(QObject* Sender)
 {
     TDmDados* dm = DmDados;
@@ -112,7 +155,10 @@ void TFrmFazenda::btnSalvarClick(QObject* Sender)
     // Browse mode: disabling the group box hands the typed name to its field.
     TBase::btnSalvarClick(Sender);
     ds::ClientDataSet* cds = dm->cdsFazenda;
-    if (cds->State() == ds::DataSetState::Insert) {
+    if (!nomeInformado())
+        return;
+    const bool wasNew = cds->State() == ds::DataSetState::Insert;
+    if (wasNew) {
         if (ExistesNome()) {
             ui::Dialogs::current().notice(
                 QStringLiteral("Já existe uma fazenda chamada: \"%1\". O processo será encerrado!")
@@ -129,8 +175,15 @@ void TFrmFazenda::btnSalvarClick(QObject* Sender)
     cds->Post();
     const int id = dm->cdsFazendaID->asInteger();
     const QString nome = dm->cdsFazendaNOME->asString();
-    if (cds->ApplyUpdates(-1) > 0) {
-        refusals::reload(*cds, *dm->cdsFazendaID, id);
+    int refused = 0;
+    try {
+        refused = cds->ApplyUpdates(-1);
+    } catch (...) {
+        keepTyped(id, nome, wasNew, false);
+        throw;
+    }
+    if (refused > 0) {
+        keepTyped(id, nome, wasNew, true);
         ui::Dialogs::current().notice(refusals::farmNotSaved(nome));
     }
 }
