@@ -16,7 +16,8 @@ void reload(ds::ClientDataSet& dataSet, const ds::Field& keyField, int key)
 QString farmNotSaved(const QString& name)
 {
     return QStringLiteral("A fazenda \"%1\" não foi gravada: outro usuário a alterou ou excluiu. "
-                          "A lista foi recarregada com os dados gravados; verifique e repita a alteração.")
+                          "A lista foi recarregada com os dados gravados e o nome digitado foi mantido; "
+                          "corrija-o e salve de novo, ou cancele.")
         .arg(name);
 }
 
@@ -38,7 +39,8 @@ QString animalNotSaved(const QString& tag)
 {
     return QStringLiteral("O animal de tag \"%1\" não foi gravado: outro usuário o alterou ou excluiu, "
                           "ou a fazenda informada não existe mais. "
-                          "A lista foi recarregada com os dados gravados; verifique e repita a alteração.")
+                          "A lista foi recarregada com os dados gravados e o que foi digitado foi mantido; "
+                          "corrija e salve de novo, ou cancele.")
         .arg(tag);
 }
 

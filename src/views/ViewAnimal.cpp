@@ -7,6 +7,7 @@
 #include "views/EditLabel.h"
 #include "views/FarmPicker.h"
 #include "views/Refusals.h"
+#include "views/TypedWork.h"
 
 #include <QGroupBox>
 #include <QHeaderView>
@@ -176,6 +177,23 @@ void TFrmAnimal::btnCancelarClick(QObject* Sender)
     DmDados->cdsAnimalTemp->EmptyDataSet();
 }
 
+QString TFrmAnimal::discardQuestion()
+{
+    TDmDados* dm = DmDados;
+    if (const int rows = typed::typedRows(*dm->cdsAnimalTemp, *dm->cdsAnimalTempTAG, *dm->cdsAnimalTempFAZENDA))
+        return typed::discardRowsQuestion(rows);
+    return typed::editHoldsChanges(*dm->cdsAnimal) ? typed::discardChangesQuestion() : QString();
+}
+
+void TFrmAnimal::discardTyped()
+{
+    for (ds::ClientDataSet* d : {DmDados->cdsAnimal, DmDados->cdsAnimalTemp})
+        if (d->Active())
+            d->Cancel();
+    if (DmDados->cdsAnimalTemp->Active())
+        DmDados->cdsAnimalTemp->EmptyDataSet();
+}
+
 void TFrmAnimal::btnExcluirClick(QObject* Sender)
 {
     TBase::btnExcluirClick(Sender);
@@ -333,11 +351,46 @@ bool TFrmAnimal::singleSave()
     animals->Post();
     const int id = DmDados->cdsAnimalID->asInteger();
     const QString tag = DmDados->cdsAnimalTAG->asString();
-    if (animals->ApplyUpdates(0) > 0) {
-        // Not stored: the list shows what is, and the window leaves edit mode all the same.
+    std::vector<QVariant> typedValues;
+    for (int f = 0; f < animals->fieldCount(); ++f)
+        typedValues.push_back(animals->valueAt(animals->RecNo(), f));
+    int refused = 0;
+    try {
+        refused = animals->ApplyUpdates(0);
+    } catch (...) {
+        keepTyped(id, typedValues, false);
+        throw;
+    }
+    if (refused > 0) {
+        // Not stored: the list shows what is, and the editors keep what was typed.
         const int gone = refusals::goneFarm(*animals, *DmDados->cdsAnimalFAZENDA);
-        refusals::reload(*animals, *DmDados->cdsAnimalID, id);
+        keepTyped(id, typedValues, true);
         notice(gone >= 0 ? refusals::farmGone(gone) : refusals::animalNotSaved(tag));
+        return false;
     }
     return true;
+}
+
+void TFrmAnimal::keepTyped(int id, const std::vector<QVariant>& typedValues, bool reload)
+{
+    ds::ClientDataSet* animals = DmDados->cdsAnimal;
+    animals->RevertRecord();
+    if (reload)
+        refusals::reload(*animals, *DmDados->cdsAnimalID, id);
+    // An animal another operator deleted is shown as typed in a new row.
+    if (!animals->IsEmpty() && DmDados->cdsAnimalID->asInteger() == id)
+        animals->Edit();
+    else
+        animals->Append();
+    // The values go back as typed: the farm lookup already had its say when they were typed.
+    ds::Field* farm = DmDados->cdsAnimalFAZENDA;
+    const auto rule = std::exchange(farm->onValidate, nullptr);
+    struct Reattach {
+        ds::Field* field;
+        std::function<void(ds::Field&)> rule;
+        ~Reattach() { field->onValidate = rule; }
+    } reattach{farm, rule};
+    for (int f = 0; f < animals->fieldCount(); ++f)
+        if (f != DmDados->cdsAnimalID->index() || animals->State() == ds::DataSetState::Edit)
+            animals->field(f)->setValue(typedValues[size_t(f)]);
 }

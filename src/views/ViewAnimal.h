@@ -50,12 +50,16 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+    QString discardQuestion() override;
+    void discardTyped() override;
 
 private:
     // Shows or hides the batch grid; the editors it covers take no focus meanwhile.
     void setBatchGridVisible(bool visible);
     bool batchSave(const std::function<int()>& NewCodigo, const std::function<bool()>& ValidarMultiplosRegistros);
     bool singleSave();
+    // After a write that failed: the typed tag and farm back in the editors.
+    void keepTyped(int id, const std::vector<QVariant>& typedValues, bool reload);
 };
 
 extern TFrmAnimal* FrmAnimal;

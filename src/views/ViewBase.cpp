@@ -1,4 +1,5 @@
 #include "views/ViewBase.h"
+#include "dataset/Abort.h"
 #include "ui/Accessibility.h"
 #include "ui/Dialogs.h"
 #include "ui/WindowFont.h"
@@ -268,8 +269,17 @@ void TBase::DisableAllMenu()
 
 // ---- handlers
 
+bool TBase::mayDiscard()
+{
+    const QString question = discardQuestion();
+    return question.isEmpty() || ui::Dialogs::current().confirm(question);
+}
+
 void TBase::btnSairClick(QObject*)
 {
+    if (!mayDiscard())
+        return;
+    discardTyped();
     done(mrCancel);
 }
 
@@ -281,7 +291,13 @@ void TBase::btnSelecionarClick(QObject*)
 void TBase::btnIncluirClick(QObject* Sender) { ControlButtons(qobject_cast<QToolButton*>(Sender)); }
 void TBase::btnAlterarClick(QObject* Sender) { ControlButtons(qobject_cast<QToolButton*>(Sender)); }
 void TBase::btnExcluirClick(QObject* Sender) { ControlButtons(qobject_cast<QToolButton*>(Sender)); }
-void TBase::btnCancelarClick(QObject* Sender) { ControlButtons(qobject_cast<QToolButton*>(Sender)); }
+void TBase::btnCancelarClick(QObject* Sender)
+{
+    // "Não" ends the derived window's Cancelar too, before it drops anything.
+    if (!mayDiscard())
+        ds::Abort();
+    ControlButtons(qobject_cast<QToolButton*>(Sender));
+}
 void TBase::btnSalvarClick(QObject* Sender) { ControlButtons(qobject_cast<QToolButton*>(Sender)); }
 void TBase::btnAnteriorClick(QObject* Sender) { ControlButtons(qobject_cast<QToolButton*>(Sender)); }
 void TBase::btnProximoClick(QObject* Sender) { ControlButtons(qobject_cast<QToolButton*>(Sender)); }
@@ -312,7 +328,14 @@ void TBase::cxGrid1DBTableView1DblClick(QObject*)
 
 void TBase::reject()
 {
-    done(mrCancel);
+    bool close = false;
+    ui::guarded([&] {
+        close = mayDiscard();
+        if (close)
+            discardTyped();
+    });
+    if (close)
+        done(mrCancel);
 }
 
 void TBase::SelectNext()

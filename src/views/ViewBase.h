@@ -76,6 +76,12 @@ public:
 
 protected:
     void ControlButtons(QToolButton* AButton);
+    // The question asked before typed work is dropped, or empty when nothing is typed.
+    virtual QString discardQuestion() { return QString(); }
+    // Drops the typed work: the pending insert or change, the buffered rows.
+    virtual void discardTyped() {}
+    // Asks the discard question, if any, with "Não" as the default; true when the work may go.
+    bool mayDiscard();
     // Moves the focus to the next control in tab order, as Tab does from the focused one.
     void SelectNext();
 

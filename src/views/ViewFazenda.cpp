@@ -6,6 +6,7 @@
 #include "views/EditLabel.h"
 #include "views/FarmNameLock.h"
 #include "views/Refusals.h"
+#include "views/TypedWork.h"
 
 #include <QGroupBox>
 #include <QHeaderView>
@@ -115,6 +116,48 @@ void TFrmFazenda::btnCancelarClick(QObject* Sender)
     DmDados->cdsFazenda->Cancel();
 }
 
+QString TFrmFazenda::discardQuestion()
+{
+    return typed::editHoldsChanges(*DmDados->cdsFazenda) ? typed::discardChangesQuestion() : QString();
+}
+
+void TFrmFazenda::discardTyped()
+{
+    if (DmDados->cdsFazenda->Active())
+        DmDados->cdsFazenda->Cancel();
+}
+
+bool TFrmFazenda::nomeInformado()
+{
+    ds::Field* nome = DmDados->cdsFazendaNOME;
+    const QString typedName = nome->asString();
+    const QString clean = typedName.simplified();
+    if (clean != typedName)
+        nome->setAsString(clean);
+    if (!clean.isEmpty())
+        return true;
+    ui::Dialogs::current().notice(QStringLiteral("Informar o nome da fazenda antes de continuar."));
+    ControlButtons(btnAlterar);   // back to edit mode, the insert or change still pending
+    DBEdit2->setFocus();
+    return false;
+}
+
+void TFrmFazenda::keepTyped(int id, const QString& nome, bool wasNew, bool reload)
+{
+    ds::ClientDataSet* cds = DmDados->cdsFazenda;
+    cds->RevertRecord();
+    if (reload)
+        refusals::reload(*cds, *DmDados->cdsFazendaID, id);
+    // A farm that is gone, or was never stored, is typed in again as a new one.
+    if (!wasNew && !cds->IsEmpty() && DmDados->cdsFazendaID->asInteger() == id)
+        cds->Edit();
+    else
+        cds->Append();
+    DmDados->cdsFazendaNOME->setAsString(nome);
+    ControlButtons(btnAlterar);
+    DBEdit2->setFocus();
+}
+
 void TFrmFazenda::btnSalvarClick(QObject* Sender)
 {
     TDmDados* dm = DmDados;
@@ -131,8 +174,11 @@ void TFrmFazenda::btnSalvarClick(QObject* Sender)
     // Browse mode: disabling the group box hands the typed name to its field.
     TBase::btnSalvarClick(Sender);
     ds::ClientDataSet* cds = dm->cdsFazenda;
+    if (!nomeInformado())
+        return;
+    const bool wasNew = cds->State() == ds::DataSetState::Insert;
     std::optional<FarmNameLock> nameLock;
-    if (cds->State() == ds::DataSetState::Insert) {
+    if (wasNew) {
         nameLock.emplace(*dm->Acesso);
         if (ExistesNome()) {
             nameLock.reset();
@@ -151,11 +197,18 @@ void TFrmFazenda::btnSalvarClick(QObject* Sender)
     cds->Post();
     const int id = dm->cdsFazendaID->asInteger();
     const QString nome = dm->cdsFazendaNOME->asString();
-    const int refused = cds->ApplyUpdates(-1);
+    int refused = 0;
+    try {
+        refused = cds->ApplyUpdates(-1);
+    } catch (...) {
+        nameLock.reset();
+        keepTyped(id, nome, wasNew, false);
+        throw;
+    }
     if (nameLock)
         nameLock->commit();
     if (refused > 0) {
-        refusals::reload(*cds, *dm->cdsFazendaID, id);
+        keepTyped(id, nome, wasNew, true);
         ui::Dialogs::current().notice(refusals::farmNotSaved(nome));
     }
 }

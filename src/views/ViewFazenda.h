@@ -33,6 +33,14 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    QString discardQuestion() override;
+    void discardTyped() override;
+
+private:
+    // Blanks trimmed and inner runs made one; false, after a notice, when no name is left.
+    bool nomeInformado();
+    // After a write that failed: the typed name back in the editor, in edit mode.
+    void keepTyped(int id, const QString& nome, bool wasNew, bool reload);
 };
 
 extern TFrmFazenda* FrmFazenda;

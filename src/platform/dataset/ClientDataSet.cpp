@@ -411,6 +411,34 @@ void ClientDataSet::DiscardRowsFrom(int row)
     notify(&ClientDataSet::currentChanged, m_current);
 }
 
+void ClientDataSet::RevertRecord()
+{
+    checkActive();
+    if (m_state != DataSetState::Browse)
+        Cancel();
+    if (m_current < 0 || m_current >= m_store.rowCount())
+        return;
+    const quint32 id = m_store.rowId(m_current);
+    auto it = m_changes.find(id);
+    if (it == m_changes.end())
+        return;
+    if (it->op == Change::Modify) {
+        const std::vector<QVariant> asRead = it->oldValues;
+        removeLogEntry(id);
+        writeRow(m_current, asRead);
+        notify(&ClientDataSet::rowChanged, m_current);
+    } else if (it->op == Change::Insert) {
+        const int row = m_current;
+        removeLogEntry(id);
+        notify(&ClientDataSet::rowAboutToBeRemoved, row);
+        m_store.removeRow(row);
+        m_current = m_store.rowCount() == 0 ? -1 : std::min(row, m_store.rowCount() - 1);
+        m_eof = m_bof = m_store.rowCount() == 0;
+        notify(&ClientDataSet::rowRemoved, row);
+        notify(&ClientDataSet::currentChanged, m_current);
+    }
+}
+
 // ---- moving
 
 void ClientDataSet::First()

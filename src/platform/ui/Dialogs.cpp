@@ -40,6 +40,8 @@ bool MessageBoxDialogs::confirm(const QString& text)
 {
     QMessageBox box(QMessageBox::Question, QStringLiteral("Aviso"), text,
                     QMessageBox::Yes | QMessageBox::No, parentWindow());
+    // Enter on a question never runs what it guards.
+    box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }
 

@@ -14,7 +14,7 @@ public:
     virtual ~Dialogs() = default;
     // Caption "Aviso", information icon, OK.
     virtual void notice(const QString& text) = 0;
-    // Caption "Aviso", question icon, Yes and No; true for Yes.
+    // Caption "Aviso", question icon, Yes and No, No the default button; true for Yes.
     virtual bool confirm(const QString& text) = 0;
     // The default error dialog for an error that left an event handler.
     virtual void error(const QString& text) = 0;
