@@ -197,9 +197,15 @@ void TestConcurrency::twoOperatorsChangeOneFarm()
         QVERIFY2(f.dialogs.notices[0].contains(QStringLiteral("\"MINHA\" não foi gravada")), qPrintable(f.dialogs.notices[0]));
         QVERIFY(f.dialogs.errors.isEmpty());
         QCOMPARE(f.scalar(QStringLiteral("select nome from fazenda where id = 1;")), QStringLiteral("DO OUTRO"));
-        // The window shows what is stored, on the same farm, with nothing pending.
-        QCOMPARE(DmDados->cdsFazendaNOME->asString(), QStringLiteral("DO OUTRO"));
+        // The window stays on the same farm in edit mode, the typed name kept over what is stored,
+        // so a second Salvar stores it.
+        QCOMPARE(DmDados->cdsFazendaID->asInteger(), 1);
+        QCOMPARE(DmDados->cdsFazenda->State(), ds::DataSetState::Edit);
+        QCOMPARE(DmDados->cdsFazendaNOME->asString(), QStringLiteral("MINHA"));
         QCOMPARE(DmDados->cdsFazenda->ChangeCount(), 0);
+        w.btnSalvar->click();
+        QCOMPARE(f.dialogs.notices.size(), 1);
+        QCOMPARE(f.scalar(QStringLiteral("select nome from fazenda where id = 1;")), QStringLiteral("MINHA"));
     }
     QCOMPARE(f.scalar(QStringLiteral("select count(*) || nome from fazenda where id = 2 group by nome;")), QStringLiteral("1VIZINHA"));
 }
@@ -320,7 +326,9 @@ void TestConcurrency::saveMeetsALockedRow()
             QCOMPARE(f.dialogs.notices.size(), 1);
             QVERIFY2(f.dialogs.notices[0].contains(QStringLiteral("\"MINHA\" não foi gravada")), qPrintable(f.dialogs.notices[0]));
             QCOMPARE(name, QStringLiteral("DELES"));
-            QCOMPARE(DmDados->cdsFazendaNOME->asString(), QStringLiteral("DELES"));
+            // The typed name is kept in the editor for another try.
+            QCOMPARE(DmDados->cdsFazenda->State(), ds::DataSetState::Edit);
+            QCOMPARE(DmDados->cdsFazendaNOME->asString(), QStringLiteral("MINHA"));
         }
     }
 }
