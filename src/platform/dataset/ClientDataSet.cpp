@@ -428,14 +428,7 @@ void ClientDataSet::RevertRecord()
         writeRow(m_current, asRead);
         notify(&ClientDataSet::rowChanged, m_current);
     } else if (it->op == Change::Insert) {
-        const int row = m_current;
-        removeLogEntry(id);
-        notify(&ClientDataSet::rowAboutToBeRemoved, row);
-        m_store.removeRow(row);
-        m_current = m_store.rowCount() == 0 ? -1 : std::min(row, m_store.rowCount() - 1);
-        m_eof = m_bof = m_store.rowCount() == 0;
-        notify(&ClientDataSet::rowRemoved, row);
-        notify(&ClientDataSet::currentChanged, m_current);
+        Delete();   // a posted insert that is deleted leaves no trace in the log
     }
 }
 
