@@ -1,6 +1,8 @@
 // SIGTERM, SIGINT and SIGHUP end Quorvel within two seconds, with the window idle and in
 // the middle of a batch save; a batch that was being stored leaves nothing behind.
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QtTest>
 #include <csignal>
 
@@ -14,6 +16,19 @@ int otherAttachments(const TestDb& db)
 {
     return db.scalar(QStringLiteral("select count(*) from mon$attachments where mon$system_flag = 0 "
                                      "and mon$attachment_id <> current_connection;")).toInt();
+}
+
+// Whether the process holds the file open: the engine attaches by opening it. The monitoring
+// tables are no help here, as an isql that detaches while the program attaches can leave the
+// program outside the monitoring snapshot other processes read.
+bool holdsOpen(qint64 pid, const QString& file)
+{
+    const QString wanted = QFileInfo(file).canonicalFilePath();
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QFileInfo& fd : fds.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
+        if (fd.symLinkTarget() == wanted)
+            return true;
+    return false;
 }
 
 bool waitFor(const std::function<bool()>& condition, int ms)
@@ -64,8 +79,9 @@ void TestSignals::endsTheProgram()
         quorvel.setProcessChannelMode(QProcess::MergedChannels);
         quorvel.start(QStringLiteral(QUORVEL_BINARY_DIR "/quorvel"));
         QVERIFY(quorvel.waitForStarted());
-        QVERIFY2(waitFor([&] { return otherAttachments(db) == 1; }, 30000), qPrintable(quorvel.readAll()));
-        QTest::qWait(500);   // past start-up, in the message loop
+        QVERIFY2(waitFor([&] { return holdsOpen(quorvel.processId(), db.path()); }, 30000),
+                 qPrintable(quorvel.readAll()));
+        QTest::qWait(1000);   // past start-up, in the message loop
         ending.start();
         ::kill(pid_t(quorvel.processId()), signal);
         QVERIFY2(quorvel.waitForFinished(2000), "still running two seconds after the signal");
