@@ -3,7 +3,9 @@
 // menu keys, the preview's keys, and whole tasks done without the mouse.
 #include <QtTest>
 #include <QAccessible>
+#include <QContextMenuEvent>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -382,6 +384,26 @@ void TestKeyboard::accessibilityTree()
         // The separators are separators, not buttons.
         for (QToolButton* s : {w.ToolButton1, w.ToolButton2, w.ToolButton3})
             QCOMPARE(QAccessible::queryAccessibleInterface(s)->role(), QAccessible::Separator);
+        // The grid's find bar and row count, and the entries of its context menu.
+        w.cxGrid1->setFocus();
+        key(QKeySequence::Find);
+        VERIFY_ALL_NAMED(&w);
+        const QLabel* count = w.cxGrid1->findChild<QLabel*>(QStringLiteral("gridCount"));
+        QVERIFY(count);
+        QVERIFY(!QAccessible::queryAccessibleInterface(const_cast<QLabel*>(count))->text(QAccessible::Name).isEmpty());
+        QStringList entries;
+        QTimer::singleShot(0, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(menu);
+                for (int i = 0; i < iface->childCount(); ++i)
+                    if (iface->child(i)->role() != QAccessible::Separator)
+                        entries << iface->child(i)->text(QAccessible::Name);
+                menu->close();
+            }
+        });
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(10, 10), w.cxGrid1->viewport()->mapToGlobal(QPoint(10, 10)));
+        QApplication::sendEvent(w.cxGrid1->viewport(), &menuKey);
+        QVERIFY2(!entries.isEmpty() && !entries.contains(QString()), qPrintable(entries.join(QLatin1Char('|'))));
         w.DisableAllMenu();
         w.btnSelecionar->setEnabled(true);
         VERIFY_ALL_NAMED(&w);
