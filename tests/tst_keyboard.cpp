@@ -22,6 +22,7 @@
 #include "reports/ViewRelatorios.h"
 #include "ui/DBEdit.h"
 #include "ui/DBNumberEdit.h"
+#include "ui/MnemonicStyle.h"
 #include "views/FarmPicker.h"
 #include "views/ViewAnimal.h"
 #include "views/ViewFazenda.h"
@@ -482,10 +483,20 @@ void TestKeyboard::readOnlyAndDisabledLooks()
 
 void TestKeyboard::menuKeys()
 {
+    ui::MnemonicStyle::install();   // as the program starts
     TFrmPrincipal main;
     showActive(&main);
     QCOMPARE(main.Cadastro1->title().remove(QLatin1Char('&')), QStringLiteral("Cadastro"));
     QCOMPARE(main.Relatrio1->title().remove(QLatin1Char('&')), QStringLiteral("Relatórios"));
+    // The mnemonics are underlined while Alt is held, and only then.
+    const QImage plain = main.MainMenu1->grab().toImage();
+    QTest::keyPress(main.MainMenu1, Qt::Key_Alt, Qt::AltModifier);
+    const QImage held = main.MainMenu1->grab().toImage();
+    QTest::keyRelease(main.MainMenu1, Qt::Key_Alt);
+    if (main.MainMenu1->activeAction())
+        QTest::keyClick(main.MainMenu1, Qt::Key_Escape);
+    QVERIFY(plain != held);
+    QCOMPARE(main.MainMenu1->grab().toImage(), plain);
     struct Case { QKeySequence keys; QMenu* opens; };
     for (const Case& c : {Case{QKeySequence(Qt::ALT | Qt::Key_C), main.Cadastro1},
                           Case{QKeySequence(Qt::ALT | Qt::Key_R), main.Relatrio1},

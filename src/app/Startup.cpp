@@ -5,6 +5,7 @@
 #include "data/UDados.h"
 #include "dataset/Abort.h"
 #include "ui/Dialogs.h"
+#include "ui/MnemonicStyle.h"
 #include "ui/WindowFont.h"
 #include "views/Icons.h"
 
@@ -45,6 +46,7 @@ void prepareApplication(QApplication& app)
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quorvel.svg")));
 
     QApplication::setFont(ui::windowFont(11));
+    ui::MnemonicStyle::install();
 
     auto* qtBase = new QTranslator(&app);
     if (qtBase->load(QStringLiteral("qtbase_pt_BR"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
