@@ -35,10 +35,11 @@ void MessageBoxDialogs::notice(const QString& text)
     box.exec();
 }
 
-bool MessageBoxDialogs::confirm(const QString& text)
+bool MessageBoxDialogs::confirm(const QString& text, bool defaultNo)
 {
     QMessageBox box(QMessageBox::Question, QStringLiteral("Aviso"), text,
                     QMessageBox::Yes | QMessageBox::No, parentWindow());
+    box.setDefaultButton(defaultNo ? QMessageBox::No : QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes;
 }
 
