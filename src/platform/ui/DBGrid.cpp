@@ -4,8 +4,10 @@
 #include "ui/DataSetModel.h"
 #include "ui/Dialogs.h"
 
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 
 namespace ui {
@@ -128,6 +130,12 @@ void DBGrid::commitEditor()
 {
     if (QWidget* editor = indexWidget(currentIndex()))
         commitData(editor);
+}
+
+void DBGrid::discardEditor()
+{
+    if (QWidget* editor = indexWidget(currentIndex()))
+        QTableView::closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
 }
 
 void DBGrid::commitData(QWidget* editor)
@@ -293,6 +301,18 @@ void DBGrid::pressButton(const QModelIndex& index)
             d->Edit();
         emit column->buttonClicked(0);
     });
+}
+
+void DBGrid::contextMenuEvent(QContextMenuEvent* e)
+{
+    if (actions().isEmpty()) {
+        QTableView::contextMenuEvent(e);
+        return;
+    }
+    QMenu menu(this);
+    menu.addActions(actions());
+    menu.exec(e->globalPos());
+    e->accept();
 }
 
 void DBGrid::mouseDoubleClickEvent(QMouseEvent* e)

@@ -3,7 +3,8 @@
 // mode edits cells: Down on the last row, Insert, or Tab past the last editable cell
 // appends a row; moving to another row posts the row left; Escape cancels the row being
 // edited; rows cannot be deleted; Ctrl+Tab leaves the grid; a value being typed stays in the
-// row when the grid loses the focus, and is handed over whenever the dataset asks.
+// row when the grid loses the focus, and is handed over whenever the dataset asks. The
+// context menu offers the actions the window gave the grid (addAction).
 #pragma once
 
 #include <QPointer>
@@ -33,6 +34,8 @@ public:
 
     // Hands the value in the open cell editor to its field; the row is not posted.
     void commitEditor();
+    // Closes the open cell editor, dropping what it holds (before its row goes).
+    void discardEditor();
     // Appends a row (through the dataset's guard) unless the current row is new and
     // untouched; answers whether a new row is current.
     bool appendRow();
@@ -51,6 +54,7 @@ protected:
     bool focusNextPrevChild(bool next) override;
     void keyPressEvent(QKeyEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
     void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
 
 private:
