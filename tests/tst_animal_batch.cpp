@@ -471,11 +471,11 @@ void TestAnimalBatch::duplicatesOfAnotherOperator()
                        "insert into animal values (2, '888', 1);\"; sleep 8; touch '%4'; echo 'rollback;') "
                        "| isql-fb -q -user '%1' -password '%2' '%3'")
             .arg(f->db.params().user, f->db.params().password, f->db.path(), ended)});
-    // Held once a no-wait insert of the same key meets it.
+    // Held once a no-wait insert of the same key meets it (Firebird names the key).
     QDeadlineTimer deadline(20000);
     while (!f->isql(QStringLiteral("set transaction read committed no wait;\ninsert into animal values (2, 'x', 1);\n"
                                    "rollback;"))
-                .contains(QLatin1String("conflict")))
+                .contains(QLatin1String("PRIMARY")))
         QVERIFY2(!deadline.hasExpired(), "the other operator's transaction did not start");
 
     typeBatch({{"777", "1"}, {"888", "2"}});
