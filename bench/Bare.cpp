@@ -222,4 +222,49 @@ long long Bare::tagsStored(const std::vector<QByteArray>& tags)
     return found;
 }
 
+void Bare::farmSaves(int n, int firstName)
+{
+    ITransaction* prep = startTx(false);
+    IStatement* count = m_att->prepare(&m_st, prep, 0, "select count(*) as total from fazenda where (nome = ?)", 3, IStatement::PREPARE_PREFETCH_METADATA);
+    IStatement* gen = m_att->prepare(&m_st, prep, 0, "select gen_id(gen_fazenda, 1) as newcodigo from RDB$DATABASE", 3, IStatement::PREPARE_PREFETCH_METADATA);
+    IStatement* ins = m_att->prepare(&m_st, prep, 0, "insert into fazenda (id, nome) values (?, ?)", 3, IStatement::PREPARE_PREFETCH_METADATA);
+    prep->commit(&m_st);
+    IMessageMetadata* countIn = count->getInputMetadata(&m_st);
+    IMessageMetadata* countOut = count->getOutputMetadata(&m_st);
+    IMessageMetadata* genOut = gen->getOutputMetadata(&m_st);
+    IMessageMetadata* insIn = ins->getInputMetadata(&m_st);
+    std::vector<unsigned char> countInBuf(countIn->getMessageLength(&m_st)), countOutBuf(countOut->getMessageLength(&m_st)),
+        genBuf(genOut->getMessageLength(&m_st)), insBuf(insIn->getMessageLength(&m_st));
+    const auto putText = [&](IMessageMetadata* meta, std::vector<unsigned char>& buf, unsigned i, const QByteArray& text) {
+        const unsigned short len = static_cast<unsigned short>(text.size());
+        std::memcpy(&buf[meta->getOffset(&m_st, i)], &len, 2);
+        std::memcpy(&buf[meta->getOffset(&m_st, i) + 2], text.constData(), len);
+        *reinterpret_cast<short*>(&buf[meta->getNullOffset(&m_st, i)]) = 0;
+    };
+    for (int i = 0; i < n; ++i) {
+        ITransaction* tra = startTx(false);
+        const QByteArray name = "BASE " + QByteArray::number(firstName + i);
+        putText(countIn, countInBuf, 0, name);
+        IResultSet* rs = count->openCursor(&m_st, tra, countIn, countInBuf.data(), countOut, 0);
+        rs->fetchNext(&m_st, countOutBuf.data());
+        rs->close(&m_st);
+        rs = gen->openCursor(&m_st, tra, nullptr, nullptr, genOut, 0);
+        rs->fetchNext(&m_st, genBuf.data());
+        rs->close(&m_st);
+        ISC_INT64 key64;
+        std::memcpy(&key64, &genBuf[genOut->getOffset(&m_st, 0)], sizeof key64);
+        const ISC_LONG id = ISC_LONG(key64);
+        std::memcpy(&insBuf[insIn->getOffset(&m_st, 0)], &id, sizeof id);
+        *reinterpret_cast<short*>(&insBuf[insIn->getNullOffset(&m_st, 0)]) = 0;
+        putText(insIn, insBuf, 1, name);
+        ins->execute(&m_st, tra, insIn, insBuf.data(), nullptr, nullptr);
+        tra->commit(&m_st);
+    }
+    for (IMessageMetadata* m : {countIn, countOut, genOut, insIn})
+        m->release();
+    count->free(&m_st);
+    gen->free(&m_st);
+    ins->free(&m_st);
+}
+
 } // namespace bench

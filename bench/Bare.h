@@ -24,6 +24,8 @@ public:
     long long farmsByKeys(const std::vector<int>& keys);
     // How many of these distinct tags stored animals carry: "tag in (...)" in chunks of 500.
     long long tagsStored(const std::vector<QByteArray>& tags);
+    // n new farms, each in a transaction of its own: name count, next key, insert, commit.
+    void farmSaves(int n, int firstName);
 
 private:
     Firebird::IMaster* m_master;

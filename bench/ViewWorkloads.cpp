@@ -1,5 +1,5 @@
-// The window workloads: the animal registry's batch save and paste, and scrolling its
-// browse grid.
+// The window workloads: the animal registry's batch save and paste, the farm registry's
+// save of a new farm, and scrolling the animal registry's browse grid.
 #include "Bare.h"
 #include "Measure.h"
 #include "Workloads.h"
@@ -16,6 +16,7 @@
 #include "ui/DBGrid.h"
 #include "views/DuplicateTags.h"
 #include "views/ViewAnimal.h"
+#include "views/ViewFazenda.h"
 
 namespace bench {
 
@@ -198,6 +199,35 @@ Timings batchPaste(Context& c)
     std::snprintf(extra, sizeof extra, " lines=%d farms=%d", n, std::min(n, c.opt.animalFarms));
     report("batch_paste", c.opt.rows, t.app, t.base, extra);
     return t;
+}
+
+// Salvar of new farms, one at a time as an operator stores them, against the bare name
+// count, key and insert in a transaction of their own.
+void farmSave(Context& c)
+{
+    Module m(c.params);
+    Bare bare(c.params.database, c.params.user, c.params.password);
+    constexpr int n = 50;
+    TFrmFazenda* w = new TFrmFazenda();
+    FrmFazenda = w;
+    w->show();
+    int next = 0, nextBase = 0;
+    const Timings t = alternate(c.opt.runs, [&] {
+        double total = 0;
+        for (int i = 0; i < n; ++i) {
+            w->btnIncluirClick(w->btnIncluir);
+            m.dm.cdsFazendaNOME->setAsString(QStringLiteral("NOVA %1").arg(next++));
+            total += seconds([&] { w->btnSalvarClick(w->btnSalvar); });
+        }
+        return total;
+    }, [&] {
+        const double s = seconds([&] { bare.farmSaves(n, nextBase); });
+        nextBase += n;
+        return s;
+    });
+    FrmFazenda = nullptr;
+    delete w;
+    report("farm_save", n, t.app, t.base);
 }
 
 void gridScroll(Context& c)

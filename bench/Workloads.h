@@ -12,10 +12,14 @@ void loadFarms(Context& c);
 void farmLookup(Context& c);
 Timings batchSave(Context& c, long long rows);
 Timings batchPaste(Context& c);
+void farmSave(Context& c);
 Timings reportPaginate(Context& c, long long rows);
 void reportFirstPage(Context& c);
 void reportPdf(Context& c);
 void gridScroll(Context& c);
+void gridFind(Context& c);
+void gridSort(Context& c);
+void exportCsv(Context& c);
 void startup(Context& c);
 // The child process of the startup workload: "app" or "base".
 int startupChild(int argc, char** argv, const QString& mode);

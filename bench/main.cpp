@@ -20,7 +20,7 @@ namespace {
 class SilentDialogs : public ui::Dialogs {
 public:
     void notice(const QString&) override {}
-    bool confirm(const QString&, bool) override { return true; }
+    bool confirm(const QString&) override { return true; }
     void error(const QString& text) override { std::fprintf(stderr, "error: %s\n", qPrintable(text)); }
 };
 
@@ -105,12 +105,20 @@ int main(int argc, char** argv)
             bench::reportPdf(c);
         if (c.wants("grid_scroll"))
             bench::gridScroll(c);
+        if (c.wants("grid_find"))
+            bench::gridFind(c);
+        if (c.wants("grid_sort"))
+            bench::gridSort(c);
+        if (c.wants("export_csv"))
+            bench::exportCsv(c);
         if (c.wants("startup"))
             bench::startup(c);
         if (c.wants("batch_save"))
             keep("batch_save", c.opt.rows, bench::batchSave(c, c.opt.rows), c.opt.batch);
         if (c.wants("batch_paste"))
             bench::batchPaste(c);
+        if (c.wants("farm_save"))
+            bench::farmSave(c);
 
         if (c.opt.scaling && c.opt.only.isEmpty() && !c.opt.quick && c.opt.rows > 100000) {
             std::printf("# scaling: the same workloads on 100,000 and 10,000 animals\n");

@@ -7,13 +7,17 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
+#include <chrono>
+#include <thread>
 
 #include "AnimalNotices.h"
 #include "DmFixture.h"
 #include "Typing.h"
 #include "ui/DBEdit.h"
 #include "ui/DBNumberEdit.h"
+#include "ui/Dialogs.h"
 #include "ui/OpenModal.h"
+#include "views/Refusals.h"
 #include "views/ViewAnimal.h"
 #include "views/ViewFazenda.h"
 
@@ -44,6 +48,31 @@ void type(const QString& text)
     for (QChar c : text)
         QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
 }
+
+// Another operator deletes a farm: the delete is made at once and committed a moment later
+// from another thread, so that the save, which still sees the farm, meets it being deleted.
+class FarmDeletedMeanwhile {
+public:
+    FarmDeletedMeanwhile(const TestDb& db, int farm)
+        : m_conn(db.connect()), m_tx(m_conn->startTransaction())
+    {
+        m_conn->execute(QStringLiteral("delete from fazenda where id = ?"), {qint64(farm)}, *m_tx);
+        m_commit = std::thread([this] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            m_tx->commit();
+        });
+    }
+    ~FarmDeletedMeanwhile()
+    {
+        m_commit.join();
+        m_tx.reset();
+    }
+
+private:
+    std::unique_ptr<db::Connection> m_conn;
+    std::unique_ptr<db::Transaction> m_tx;
+    std::thread m_commit;
+};
 
 } // namespace
 
@@ -114,6 +143,8 @@ private slots:
     void tagZero();
     void batchRefusedByTheDatabase_data();
     void batchRefusedByTheDatabase();
+    void farmDeletedDuringTheSave_data();
+    void farmDeletedDuringTheSave();
     void valueBeingTypedIsTaken();
     void alterarSavesOneAnimal();
     void alterarOnAnEmptyList();
@@ -121,6 +152,8 @@ private slots:
     void pickerIntoTheEditTab();
     void pickerIntoABatchRow();
     void cancelarDropsEverything();
+    void discardAsksFirst_data();
+    void discardAsksFirst();
     void excluir();
     void refusedSingleSaveAndExcluir();
     void openedFromTheMenu();
@@ -332,6 +365,53 @@ void TestAnimal::batchRefusedByTheDatabase()
     QCOMPARE(shown().size(), 3);
 }
 
+void TestAnimal::farmDeletedDuringTheSave_data()
+{
+    QTest::addColumn<bool>("batch");
+    QTest::addColumn<bool>("foreignKey");
+    QTest::newRow("batch, no foreign key") << true << false;
+    QTest::newRow("batch, foreign key") << true << true;
+    QTest::newRow("single, no foreign key") << false << false;
+}
+
+// The farm was looked up, then another operator deleted it: nothing is stored, on a database
+// with the reference between the tables or without it, and the operator is told which farm.
+void TestAnimal::farmDeletedDuringTheSave()
+{
+    QFETCH(bool, batch);
+    QFETCH(bool, foreignKey);
+    if (!foreignKey)
+        f->isql(QStringLiteral("alter table animal drop constraint fk_animal_fazenda;"));
+    f->isql(QStringLiteral("insert into animal values (1, '5', 1);"));
+    open();
+    if (batch) {
+        typeBatch({{"100", "1"}, {"200", "2"}});
+        key(Qt::Key_Return);
+    } else {
+        w->btnAlterar->click();
+        w->DBEdit3->setFocus();
+        w->DBEdit3->selectAll();
+        type(QStringLiteral("2"));
+        key(Qt::Key_Return);
+        QCOMPARE(w->DBEdit4->text(), QStringLiteral("SÃO JOÃO"));
+    }
+    dialogs->clear();
+    {
+        FarmDeletedMeanwhile other(f->db, 2);
+        w->btnSalvar->click();
+    }
+    QCOMPARE(dialogs->notices, QStringList{refusals::farmGone(2)});
+    QVERIFY(dialogs->errors.isEmpty());
+    QCOMPARE(animals(), QStringLiteral("1:5:1"));
+    QCOMPARE(stored(QStringLiteral("select count(*) from fazenda;")), QStringLiteral("1"));
+    QCOMPARE(DmDados->Acesso->inTransaction(), nullptr);
+    if (batch) {
+        QCOMPARE(DmDados->cdsAnimalTemp->RecordCount(), 2);   // the typed rows stay
+        QVERIFY(w->btnSalvar->isEnabled());
+        QVERIFY(!w->cxGrid2->isHidden());
+    }
+}
+
 void TestAnimal::valueBeingTypedIsTaken()
 {
     open();
@@ -507,21 +587,132 @@ void TestAnimal::refusedSingleSaveAndExcluir()
     w->btnAlterar->click();
     w->DBEdit2->selectAll();
     type(QStringLiteral("55"));
-    f->isql(QStringLiteral("update animal set tag = '50' where id = 1;"));
+    // Another operator, on a connection of its own, changes the animal meanwhile.
+    auto other = f->db.connect();
+    {
+        auto tx = other->startTransaction();
+        other->execute(QStringLiteral("update animal set tag = '50' where id = 1"), {}, *tx);
+        tx->commit();
+    }
     w->btnSalvar->click();
     QCOMPARE(dialogs->notices.size(), 1);
     QVERIFY2(dialogs->notices[0].contains(QStringLiteral("não foi gravado")), qPrintable(dialogs->notices[0]));
-    QCOMPARE(shown().first(), QStringLiteral("1:50:1:BOA VISTA"));   // reloaded: what is stored
+    QCOMPARE(animals(), QStringLiteral("1:50:1 2:6:2"));
+    // Still editing, with what was typed, over the row as now stored.
+    QCOMPARE(DmDados->cdsAnimal->State(), ds::DataSetState::Edit);
+    QCOMPARE(w->DBEdit2->text(), QStringLiteral("55"));
+    QCOMPARE(w->DBEdit3->text(), QStringLiteral("1"));
+    QCOMPARE(w->DBEdit4->text(), QStringLiteral("BOA VISTA"));
+    QVERIFY(w->btnSalvar->isEnabled() && w->btnCancelar->isEnabled() && w->GroupBox1->isEnabled());
     QCOMPARE(DmDados->cdsAnimal->ChangeCount(), 0);
+    // Corrected and saved again.
+    dialogs->clear();
+    w->DBEdit2->setFocus();
+    w->DBEdit2->selectAll();
+    type(QStringLiteral("56"));
+    w->btnSalvar->click();
+    QVERIFY2(dialogs->all.isEmpty(), qPrintable(dialogs->all.join('|')));
+    QCOMPARE(animals(), QStringLiteral("1:56:1 2:6:2"));
     QVERIFY(!w->btnSalvar->isEnabled());
+
+    // Its farm deleted meanwhile: the database refuses the farm key, the typed values stay.
+    dialogs->clear();
+    w->btnProximo->click();
+    w->btnAlterar->click();
+    w->DBEdit3->setFocus();
+    w->DBEdit3->selectAll();
+    type(QStringLiteral("1"));
+    key(Qt::Key_Return);
+    QCOMPARE(w->DBEdit4->text(), QStringLiteral("BOA VISTA"));
+    f->isql(QStringLiteral("update animal set fazenda = 2 where id = 1; delete from fazenda where id = 1;"));
+    w->btnSalvar->click();
+    QCOMPARE(dialogs->notices.size(), 1);
+    QCOMPARE(DmDados->cdsAnimal->State(), ds::DataSetState::Edit);
+    QCOMPARE(w->DBEdit3->text(), QStringLiteral("1"));
+    QCOMPARE(w->DBEdit4->text(), QStringLiteral("BOA VISTA"));
+    QCOMPARE(animals(), QStringLiteral("1:56:2 2:6:2"));
+    w->btnCancelar->click();   // answered Sim
+    QCOMPARE(dialogs->confirmations, QStringList{QStringLiteral("Descartar as alterações?")});
+    QCOMPARE(w->DBEdit3->text(), QStringLiteral("2"));
 
     dialogs->clear();
     f->isql(QStringLiteral("delete from animal where id = 2;"));
-    w->btnProximo->click();
     w->btnExcluir->click();
     QCOMPARE(dialogs->notices.size(), 1);
     QVERIFY(dialogs->notices[0].contains(QStringLiteral("não foi excluído")));
-    QCOMPARE(shown(), QStringList{QStringLiteral("1:50:1:BOA VISTA")});
+    QCOMPARE(shown(), QStringList{QStringLiteral("1:56:2:SÃO JOÃO")});
+}
+
+void TestAnimal::discardAsksFirst_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("work");   // what is typed before the path is taken
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QString>("question");   // empty: none
+    const QString two = QStringLiteral("Descartar os 2 registros digitados?");
+    for (const char* path : {"Cancelar", "Sair", "close"}) {
+        QTest::addRow("%s, batch, Não", path) << path << "batch" << false << two;
+        QTest::addRow("%s, batch, Sim", path) << path << "batch" << true << two;
+        QTest::addRow("%s, empty batch", path) << path << "empty batch" << true << QString();
+        QTest::addRow("%s, change, Não", path) << path << "change" << false << "Descartar as alterações?";
+        QTest::addRow("%s, change, Sim", path) << path << "change" << true << "Descartar as alterações?";
+        QTest::addRow("%s, no change", path) << path << "no change" << true << QString();
+    }
+    QTest::addRow("Cancelar, one row being typed") << "Cancelar" << "one row" << false << "Descartar o registro digitado?";
+}
+
+void TestAnimal::discardAsksFirst()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, work);
+    QFETCH(bool, answer);
+    QFETCH(QString, question);
+    f->isql(QStringLiteral("insert into animal values (1, '5', 1);"));
+    open();
+    if (work == QLatin1String("batch")) {
+        typeBatch({{"100", "1"}, {"200", ""}});
+        key(Qt::Key_Return);   // the grid appends an empty row, which is no typed work
+    } else if (work == QLatin1String("empty batch")) {
+        w->btnIncluir->click();
+    } else if (work == QLatin1String("one row")) {
+        w->btnIncluir->click();
+        type(QStringLiteral("7"));   // still in the cell's editor
+    } else {
+        w->btnAlterar->click();
+        if (work == QLatin1String("change")) {
+            w->DBEdit2->selectAll();
+            type(QStringLiteral("9"));
+        }
+    }
+    const int rowsBefore = bufferRows();
+    dialogs->clear();
+    dialogs->answers.enqueue(answer);
+    if (path == QLatin1String("Cancelar"))
+        w->btnCancelar->click();
+    else if (path == QLatin1String("Sair"))
+        ui::guarded([&] { w->btnSairClick(w->btnSair); });   // Sair is disabled while editing
+    else
+        w->close();
+
+    QCOMPARE(dialogs->confirmations, question.isEmpty() ? QStringList{} : QStringList{question});
+    QVERIFY2(dialogs->errors.isEmpty(), qPrintable(dialogs->errors.join('|')));
+    if (!question.isEmpty() && !answer) {
+        // Everything as it was.
+        QVERIFY(w->isVisible() && w->btnSalvar->isEnabled() && w->GroupBox1->isEnabled());
+        QCOMPARE(bufferRows(), rowsBefore);
+        if (work == QLatin1String("change")) {
+            QCOMPARE(DmDados->cdsAnimal->State(), ds::DataSetState::Edit);
+            QCOMPARE(w->DBEdit2->text(), QStringLiteral("9"));
+        } else {
+            QCOMPARE(DmDados->cdsAnimalTemp->textAt(0, DmDados->cdsAnimalTempTAG->index()),
+                     work == QLatin1String("one row") ? QStringLiteral("7") : QStringLiteral("100"));
+        }
+    } else {
+        QCOMPARE(bufferRows(), 0);
+        QCOMPARE(DmDados->cdsAnimal->State(), ds::DataSetState::Browse);
+        QCOMPARE(w->isVisible(), path == QLatin1String("Cancelar"));
+    }
+    QCOMPARE(animals(), QStringLiteral("1:5:1"));
 }
 
 void TestAnimal::openedFromTheMenu()

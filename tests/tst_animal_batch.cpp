@@ -369,7 +369,6 @@ void TestAnimalBatch::duplicatesInTheBatch()
         return;
     }
     QCOMPARE(dialogs().confirmations, QStringList{question});
-    QCOMPARE(dialogs().noByDefault, QStringList{question});
     QVERIFY(dialogs().notices.isEmpty());
     QCOMPARE(animals(), QStringLiteral("5:1"));
     QCOMPARE(f->scalar(QStringLiteral("select gen_id(gen_animal, 0) from rdb$database;")), QStringLiteral("10"));
@@ -426,7 +425,6 @@ void TestAnimalBatch::alterarToAnotherAnimalsTag()
     dialogs().answers.enqueue(false);
     w->btnSalvar->click();
     QCOMPARE(dialogs().confirmations, QStringList{question});
-    QCOMPARE(dialogs().noByDefault, QStringList{question});
     QCOMPARE(animals(), QStringLiteral("5:1 0006:2"));
     QCOMPARE(DmDados->cdsAnimal->State(), ds::DataSetState::Edit);
     QCOMPARE(w->DBEdit2->text(), QStringLiteral("0006"));

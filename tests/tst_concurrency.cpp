@@ -1,6 +1,7 @@
 // Operators sharing one Firebird server on loopback: several processes storing batches at
-// once, two operators changing one farm, and a save that meets a row another transaction
-// holds locked. Skipped when no test server runs (QUORVEL_TEST_SERVER).
+// once, two operators changing one farm, two adding one new farm name, and a save that
+// meets a row another transaction holds locked. Skipped when no test server runs
+// (QUORVEL_TEST_SERVER), but for the new name, also tried on a shared embedded database.
 #include <QtTest>
 #include <QToolButton>
 
@@ -9,6 +10,7 @@
 #include "OperatorProcess.h"
 #include "Typing.h"
 #include "ui/DBEdit.h"
+#include "views/Refusals.h"
 #include "views/ViewAnimal.h"
 #include "views/ViewFazenda.h"
 
@@ -71,13 +73,15 @@ class TestConcurrency : public QObject {
 private slots:
     void init()
     {
-        if (TestDb::serverAddress().isEmpty())
+        if (TestDb::serverAddress().isEmpty() && QTest::currentDataTag() != QLatin1String("shared embedded"))
             QSKIP(kNoServerSkip);
     }
 
     void fourOperatorsStoreBatchesAtOnce();
     void twoOperatorsChangeOneFarm_data();
     void twoOperatorsChangeOneFarm();
+    void twoOperatorsAddOneName_data();
+    void twoOperatorsAddOneName();
     void saveMeetsALockedRow_data();
     void saveMeetsALockedRow();
 };
@@ -193,11 +197,54 @@ void TestConcurrency::twoOperatorsChangeOneFarm()
         QVERIFY2(f.dialogs.notices[0].contains(QStringLiteral("\"MINHA\" não foi gravada")), qPrintable(f.dialogs.notices[0]));
         QVERIFY(f.dialogs.errors.isEmpty());
         QCOMPARE(f.scalar(QStringLiteral("select nome from fazenda where id = 1;")), QStringLiteral("DO OUTRO"));
-        // The window shows what is stored, on the same farm, with nothing pending.
-        QCOMPARE(DmDados->cdsFazendaNOME->asString(), QStringLiteral("DO OUTRO"));
+        // The window stays on the same farm in edit mode, the typed name kept over what is stored,
+        // so a second Salvar stores it.
+        QCOMPARE(DmDados->cdsFazendaID->asInteger(), 1);
+        QCOMPARE(DmDados->cdsFazenda->State(), ds::DataSetState::Edit);
+        QCOMPARE(DmDados->cdsFazendaNOME->asString(), QStringLiteral("MINHA"));
         QCOMPARE(DmDados->cdsFazenda->ChangeCount(), 0);
+        w.btnSalvar->click();
+        QCOMPARE(f.dialogs.notices.size(), 1);
+        QCOMPARE(f.scalar(QStringLiteral("select nome from fazenda where id = 1;")), QStringLiteral("MINHA"));
     }
     QCOMPARE(f.scalar(QStringLiteral("select count(*) || nome from fazenda where id = 2 group by nome;")), QStringLiteral("1VIZINHA"));
+}
+
+void TestConcurrency::twoOperatorsAddOneName_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::newRow("server") << true;
+    QTest::newRow("shared embedded") << false;
+}
+
+// Two processes type the same new farm name and press Salvar together, round after round:
+// each time one stores it and the other is told, and no name is stored twice.
+void TestConcurrency::twoOperatorsAddOneName()
+{
+    QFETCH(bool, server);
+    constexpr int kRounds = 15;
+    TestDb db(server ? TestDb::Where::Server : TestDb::Where::Embedded);
+    QVERIFY(db.isValid());
+    const QStringList args{QStringLiteral("newfarms"), db.path(), QString::number(kRounds), QStringLiteral("GEMEA ")};
+    OperatorProcess a(args), b(args);
+    for (int r = 0; r < kRounds; ++r) {
+        const QString ready = QStringLiteral("ready %1").arg(r), result = QStringLiteral("result %1:").arg(r);
+        for (OperatorProcess* op : {&a, &b})
+            QVERIFY2(op->waitForLine(ready), qPrintable(op->lines().join('\n')));
+        a.go();
+        b.go();
+        QStringList told;
+        for (OperatorProcess* op : {&a, &b}) {
+            QVERIFY2(op->waitForLine(result), qPrintable(op->lines().join('\n')));
+            told << op->lines().last().mid(result.size()).trimmed();
+        }
+        told.sort();
+        QCOMPARE(told, (QStringList{QString(), QStringLiteral("Já existe uma fazenda chamada: \"GEMEA %1\". "
+                                                              "O processo será encerrado!").arg(r)}));
+    }
+    QVERIFY(a.finish() && b.finish());
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) || ':' || count(distinct nome) from fazenda;")),
+             QStringLiteral("%1:%1").arg(kRounds));
 }
 
 // What the other transaction does to the row, how it ends, and what the save then does.
@@ -267,7 +314,7 @@ void TestConcurrency::saveMeetsALockedRow()
     QCOMPARE(DmDados->Acesso->inTransaction(), nullptr);
 
     if (batch) {
-        QCOMPARE(f.dialogs.notices, QStringList{stored ? kSaved : kFailed});
+        QCOMPARE(f.dialogs.notices, QStringList{stored ? kSaved : refusals::farmGone(lockedFarm)});
         QCOMPARE(f.scalar(QStringLiteral("select count(*) from animal;")), stored ? QStringLiteral("2") : QStringLiteral("0"));
         QCOMPARE(DmDados->cdsAnimalTemp->RecordCount(), stored ? 0 : 2);   // a refused batch is kept for another try
     } else {
@@ -279,7 +326,9 @@ void TestConcurrency::saveMeetsALockedRow()
             QCOMPARE(f.dialogs.notices.size(), 1);
             QVERIFY2(f.dialogs.notices[0].contains(QStringLiteral("\"MINHA\" não foi gravada")), qPrintable(f.dialogs.notices[0]));
             QCOMPARE(name, QStringLiteral("DELES"));
-            QCOMPARE(DmDados->cdsFazendaNOME->asString(), QStringLiteral("DELES"));
+            // The typed name is kept in the editor for another try.
+            QCOMPARE(DmDados->cdsFazenda->State(), ds::DataSetState::Edit);
+            QCOMPARE(DmDados->cdsFazendaNOME->asString(), QStringLiteral("MINHA"));
         }
     }
 }

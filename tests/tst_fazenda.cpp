@@ -4,11 +4,13 @@
 #include <QAccessible>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QToolButton>
 
 #include "DmFixture.h"
 #include "Typing.h"
 #include "ui/DBEdit.h"
+#include "ui/Dialogs.h"
 #include "ui/OpenModal.h"
 #include "views/FarmPicker.h"
 #include "views/ViewFazenda.h"
@@ -56,7 +58,13 @@ private slots:
     void duplicateNameIsRefused();
     void renameToAnotherFarmsName();
     void cancelDropsTheChange();
+    void farmNameIsCleaned_data();
+    void farmNameIsCleaned();
+    void discardAsksFirst_data();
+    void discardAsksFirst();
     void excluir();
+    void enterOnTheDeleteQuestionKeepsTheFarm();
+    void farmWithAnimalsIsNotDeleted_data();
     void farmWithAnimalsIsNotDeleted();
     void changedBehindTheWindowsBack();
     void openedFromTheMenu();
@@ -83,7 +91,7 @@ void TestFazenda::layoutAndAccessibility()
     QCOMPARE(QAccessible::queryAccessibleInterface(w.DBEdit1)->text(QAccessible::Name), QStringLiteral("Id"));
     QCOMPARE(QAccessible::queryAccessibleInterface(w.DBEdit2)->text(QAccessible::Name), QStringLiteral("Nome"));
     QCOMPARE(QAccessible::queryAccessibleInterface(w.btnIncluir)->text(QAccessible::Name), QStringLiteral("Incluir"));
-    QCOMPARE(QAccessible::queryAccessibleInterface(w.cxGrid1)->text(QAccessible::Name), QStringLiteral("Visualização"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(w.cxGrid1)->text(QAccessible::Name), QStringLiteral("Fazendas"));
     // Tab order on the edit tab: the key, then the name, then the tool bar.
     QCOMPARE(w.DBEdit1->nextInFocusChain(), w.DBEdit2);
     w.btnAlterar->click();
@@ -144,11 +152,6 @@ void TestFazenda::newFarmGetsTheNextKey()
     QCOMPARE(w.PageControl1->currentIndex(), 1);
     QVERIFY(w.btnAnterior->isEnabled() && w.btnProximo->isEnabled() && w.btnSair->isEnabled());
     QVERIFY(!w.btnSalvar->isEnabled());
-
-    // An empty name is no reason to refuse.
-    w.btnIncluir->click();
-    w.btnSalvar->click();
-    QCOMPARE(stored(QStringLiteral("select count(*) from fazenda where id = 43 and nome is null;")), QStringLiteral("1"));
 }
 
 void TestFazenda::duplicateNameIsRefused_data()
@@ -214,7 +217,8 @@ void TestFazenda::cancelDropsTheChange()
     QCOMPARE(farmNames(), QStringList{QStringLiteral("A")});
     QCOMPARE(w.DBEdit2->text(), QStringLiteral("A"));
     QCOMPARE(stored(QStringLiteral("select nome from fazenda;")), QStringLiteral("A"));
-    QVERIFY2(f->dialogs.all.isEmpty(), qPrintable(f->dialogs.all.join(QLatin1Char('|'))));
+    // Each Cancelar asked first (the script answers Sim).
+    QCOMPARE(f->dialogs.all, QStringList(2, QStringLiteral("Descartar as alterações?")));
 }
 
 void TestFazenda::excluir()
@@ -243,8 +247,19 @@ void TestFazenda::excluir()
     QVERIFY(w.btnIncluir->isEnabled() && w.btnExcluir->isEnabled() && !w.btnCancelar->isEnabled());
 }
 
+void TestFazenda::farmWithAnimalsIsNotDeleted_data()
+{
+    QTest::addColumn<bool>("foreignKey");
+    QTest::newRow("foreign key") << true;
+    QTest::newRow("no foreign key") << false;
+}
+
+// Refused on a database that lacks the reference from animals to farms as well.
 void TestFazenda::farmWithAnimalsIsNotDeleted()
 {
+    QFETCH(bool, foreignKey);
+    if (!foreignKey)
+        f->isql(QStringLiteral("alter table animal drop constraint fk_animal_fazenda;"));
     f->isql(QStringLiteral("insert into fazenda values (1, 'COM GADO'); insert into animal values (1, '10', 1);"));
     TFrmFazenda w;
     QVERIFY(showActive(&w));
@@ -259,20 +274,55 @@ void TestFazenda::farmWithAnimalsIsNotDeleted()
 
 void TestFazenda::changedBehindTheWindowsBack()
 {
-    f->isql(QStringLiteral("insert into fazenda values (1, 'A'); insert into fazenda values (2, 'B');"));
+    f->isql(QStringLiteral("insert into fazenda values (1, 'A'); insert into fazenda values (2, 'B');"
+                           "set generator gen_fazenda to 2;"));
     TFrmFazenda w;
     QVERIFY(showActive(&w));
     w.btnProximo->click();
     w.btnAlterar->click();
     replaceText(w.DBEdit2, QStringLiteral("MINHA"));
-    f->isql(QStringLiteral("update fazenda set nome = 'DELES' where id = 2;"));
+    // Another operator, on a connection of its own, renames the farm meanwhile.
+    auto other = f->db.connect();
+    {
+        auto tx = other->startTransaction();
+        other->execute(QStringLiteral("update fazenda set nome = 'DELES' where id = 2"), {}, *tx);
+        tx->commit();
+    }
     w.btnSalvar->click();
     QCOMPARE(f->dialogs.all.size(), 1);
     QVERIFY2(f->dialogs.notices.value(0).contains(QStringLiteral("não foi gravada")), qPrintable(f->dialogs.all.join('|')));
-    QCOMPARE(farmNames(), (QStringList{QStringLiteral("A"), QStringLiteral("DELES")}));   // what is stored
-    QCOMPARE(DmDados->cdsFazenda->RecNo(), 1);
-    QCOMPARE(DmDados->cdsFazenda->ChangeCount(), 0);
     QCOMPARE(stored(QStringLiteral("select nome from fazenda where id = 2;")), QStringLiteral("DELES"));
+    // What was typed is still there, in edit mode, over the row as now stored.
+    QCOMPARE(DmDados->cdsFazenda->State(), ds::DataSetState::Edit);
+    QCOMPARE(w.DBEdit2->text(), QStringLiteral("MINHA"));
+    QCOMPARE(DmDados->cdsFazendaID->asInteger(), 2);
+    QVERIFY(w.GroupBox1->isEnabled() && w.btnSalvar->isEnabled() && w.btnCancelar->isEnabled() && !w.btnSair->isEnabled());
+    QCOMPARE(DmDados->cdsFazenda->ChangeCount(), 0);
+    // Saved again, over the other operator's name.
+    f->dialogs.clear();
+    w.btnSalvar->click();
+    QVERIFY2(f->dialogs.all.isEmpty(), qPrintable(f->dialogs.all.join('|')));
+    QCOMPARE(stored(QStringLiteral("select nome from fazenda where id = 2;")), QStringLiteral("MINHA"));
+    QCOMPARE(farmNames(), (QStringList{QStringLiteral("A"), QStringLiteral("MINHA")}));
+
+    // A farm deleted meanwhile: the typed name stays, as a new farm; Cancelar asks first.
+    f->dialogs.clear();
+    w.btnAlterar->click();
+    replaceText(w.DBEdit2, QStringLiteral("OUTRA"));
+    f->isql(QStringLiteral("delete from fazenda where id = 2;"));
+    w.btnSalvar->click();
+    QCOMPARE(f->dialogs.notices.size(), 1);
+    QCOMPARE(DmDados->cdsFazenda->State(), ds::DataSetState::Insert);
+    QCOMPARE(w.DBEdit2->text(), QStringLiteral("OUTRA"));
+    f->dialogs.answers.enqueue(false);
+    w.btnCancelar->click();
+    QCOMPARE(f->dialogs.confirmations, QStringList{QStringLiteral("Descartar as alterações?")});
+    QCOMPARE(w.DBEdit2->text(), QStringLiteral("OUTRA"));
+    f->dialogs.clear();
+    w.btnSalvar->click();
+    QVERIFY2(f->dialogs.all.isEmpty(), qPrintable(f->dialogs.all.join('|')));
+    QCOMPARE(stored(QStringLiteral("select cast(list(nome) as varchar(100)) from (select nome from fazenda order by id);")),
+             QStringLiteral("A,OUTRA"));
 
     // Deleting a farm another operator has deleted.
     f->dialogs.clear();
@@ -281,7 +331,122 @@ void TestFazenda::changedBehindTheWindowsBack()
     w.btnExcluir->click();
     QCOMPARE(f->dialogs.notices.size(), 1);
     QVERIFY(f->dialogs.notices[0].contains(QStringLiteral("não foi excluída")));
-    QCOMPARE(farmNames(), QStringList{QStringLiteral("DELES")});
+    QCOMPARE(farmNames(), QStringList{QStringLiteral("OUTRA")});
+}
+
+void TestFazenda::farmNameIsCleaned_data()
+{
+    QTest::addColumn<bool>("alterar");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("saved");   // empty: refused
+    QTest::newRow("blanks at both ends") << false << "  BOA VISTA  " << "BOA VISTA";
+    QTest::newRow("inner runs") << false << "SÃO   JOÃO  DO  SUL" << "SÃO JOÃO DO SUL";
+    QTest::newRow("renamed with blanks") << true << " NOVA    ERA " << "NOVA ERA";
+    QTest::newRow("duplicate once cleaned") << false << " JÁ   EXISTE " << "";
+    QTest::newRow("empty") << false << "" << "";
+    QTest::newRow("only blanks") << false << "     " << "";
+    QTest::newRow("renamed to blanks") << true << "   " << "";
+}
+
+void TestFazenda::farmNameIsCleaned()
+{
+    QFETCH(bool, alterar);
+    QFETCH(QString, typed);
+    QFETCH(QString, saved);
+    f->isql(QStringLiteral("insert into fazenda values (1, 'JÁ EXISTE'); set generator gen_fazenda to 1;"));
+    const QString before = stored(QStringLiteral("select cast(list(id || nome) as varchar(200)) from fazenda;"));
+    TFrmFazenda w;
+    QVERIFY(showActive(&w));
+    (alterar ? w.btnAlterar : w.btnIncluir)->click();
+    replaceText(w.DBEdit2, typed);
+    w.btnSalvar->click();
+    const QString after = stored(QStringLiteral("select cast(list(id || nome) as varchar(200)) from (select * from fazenda order by id);"));
+    if (!saved.isEmpty()) {
+        QVERIFY2(f->dialogs.all.isEmpty(), qPrintable(f->dialogs.all.join('|')));
+        QCOMPARE(after, alterar ? QStringLiteral("1") + saved : before + QStringLiteral(",2") + saved);
+        QCOMPARE(w.DBEdit2->text(), saved);
+        return;
+    }
+    QCOMPARE(after, before);   // nothing stored
+    QCOMPARE(f->dialogs.notices.size(), 1);
+    if (typed.trimmed().isEmpty()) {
+        QCOMPARE(f->dialogs.notices[0], QStringLiteral("Informar o nome da fazenda antes de continuar."));
+        // Still editing, the insert or change pending.
+        QCOMPARE(DmDados->cdsFazenda->State(), alterar ? ds::DataSetState::Edit : ds::DataSetState::Insert);
+        QVERIFY(w.GroupBox1->isEnabled() && w.btnSalvar->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), w.DBEdit2);
+    } else {
+        QCOMPARE(f->dialogs.notices[0],
+                 QStringLiteral("Já existe uma fazenda chamada: \"JÁ EXISTE\". O processo será encerrado!"));
+    }
+}
+
+void TestFazenda::discardAsksFirst_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("typed");   // empty: Alterar with nothing typed
+    QTest::addColumn<bool>("answer");
+    for (const char* path : {"Cancelar", "Sair", "close"}) {
+        QTest::addRow("%s, typed, Não", path) << path << "MUDOU" << false;
+        QTest::addRow("%s, typed, Sim", path) << path << "MUDOU" << true;
+        QTest::addRow("%s, nothing typed", path) << path << "" << true;
+    }
+    QTest::addRow("Cancelar, typed back as it was") << "Cancelar" << "A" << true;
+}
+
+void TestFazenda::discardAsksFirst()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, typed);
+    QFETCH(bool, answer);
+    f->isql(QStringLiteral("insert into fazenda values (1, 'A');"));
+    TFrmFazenda w;
+    QVERIFY(showActive(&w));
+    w.btnAlterar->click();
+    if (!typed.isEmpty())
+        replaceText(w.DBEdit2, typed);
+    f->dialogs.answers.enqueue(answer);
+    if (path == QLatin1String("Cancelar"))
+        w.btnCancelar->click();
+    else if (path == QLatin1String("Sair"))
+        ui::guarded([&] { w.btnSairClick(w.btnSair); });   // Sair is disabled while editing
+    else
+        w.close();
+
+    const bool asked = !typed.isEmpty() && typed != QLatin1String("A");
+    QCOMPARE(f->dialogs.confirmations, asked ? QStringList{QStringLiteral("Descartar as alterações?")} : QStringList{});
+    if (asked && !answer) {
+        QCOMPARE(DmDados->cdsFazenda->State(), ds::DataSetState::Edit);
+        QCOMPARE(w.DBEdit2->text(), typed);
+        QVERIFY(w.isVisible() && w.GroupBox1->isEnabled() && w.btnSalvar->isEnabled());
+    } else {
+        QCOMPARE(DmDados->cdsFazenda->State(), ds::DataSetState::Browse);
+        QCOMPARE(farmNames(), QStringList{QStringLiteral("A")});
+        QCOMPARE(w.isVisible(), path == QLatin1String("Cancelar"));
+        if (path != QLatin1String("Cancelar"))
+            QCOMPARE(w.result(), int(TBase::mrCancel));
+    }
+    QCOMPARE(stored(QStringLiteral("select nome from fazenda;")), QStringLiteral("A"));
+}
+
+void TestFazenda::enterOnTheDeleteQuestionKeepsTheFarm()
+{
+    f->isql(QStringLiteral("insert into fazenda values (1, 'A');"));
+    TFrmFazenda w;
+    QVERIFY(showActive(&w));
+    ui::Dialogs::install(nullptr);   // the application's own boxes
+    QString asked;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            asked = box->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+    });
+    w.btnExcluir->click();
+    ui::Dialogs::install(&f->dialogs);
+    QCOMPARE(asked, QStringLiteral("Deseja realmente excluir a fazenda: \"A\""));
+    QCOMPARE(farmNames(), QStringList{QStringLiteral("A")});
+    QCOMPARE(stored(QStringLiteral("select count(*) from fazenda;")), QStringLiteral("1"));
 }
 
 void TestFazenda::openedFromTheMenu()

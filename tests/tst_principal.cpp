@@ -9,6 +9,7 @@
 #include "TestDb.h"
 #include "app/Startup.h"
 #include "app/ViewPrincipal.h"
+#include "data/OpenDatabase.h"
 #include "data/Settings.h"
 #include "data/UDados.h"
 #include "db/BackgroundAttach.h"
@@ -48,18 +49,37 @@ private slots:
     {
         QTest::addColumn<QString>("database");
         QTest::addColumn<QString>("password");
-        QTest::newRow("missing file") << "/nonexistent/folder/quorvel.fdb" << "";
-        QTest::newRow("not a database") << "/etc/hostname" << "";
-        QTest::newRow("corrupt file") << "corrupt" << "";
-        QTest::newRow("nothing listening") << "127.0.0.1/1:/tmp/quorvel.fdb" << "";
-        QTest::newRow("server that does not answer") << "silent" << "";
+        // The box's first sentence, with DB for the database's name.
+        QTest::addColumn<QString>("sentence");
+        QTest::newRow("missing file") << "/nonexistent/folder/quorvel.fdb" << ""
+                                      << "O banco de dados DB não existe: confira o caminho em QUORVEL_DATABASE.";
+        QTest::newRow("not a database") << "text" << ""
+                                        << "O arquivo DB não é um banco de dados do Quorvel (Firebird): confira o caminho em QUORVEL_DATABASE.";
+        QTest::newRow("corrupt file") << "corrupt" << ""
+                                      << "O arquivo DB não é um banco de dados do Quorvel (Firebird): confira o caminho em QUORVEL_DATABASE.";
+        QTest::newRow("nothing listening") << "127.0.0.1/1:/tmp/quorvel.fdb" << ""
+                                           << "O servidor do banco de dados DB não responde: confira se o servidor Firebird "
+                                              "está ligado e se o endereço em QUORVEL_DATABASE está certo.";
+        QTest::newRow("server that does not answer") << "silent" << ""
+                                                     << "O servidor do banco de dados DB não responde: confira se o servidor "
+                                                        "Firebird está ligado e se o endereço em QUORVEL_DATABASE está certo.";
+        QTest::newRow("server without credentials") << "127.0.0.1/1:/tmp/quorvel.fdb" << "-"
+                                                    << "O banco de dados DB está num servidor, que pede usuário e senha: defina "
+                                                       "as variáveis ISC_USER e ISC_PASSWORD e abra o Quorvel de novo.";
+        if (::geteuid() != 0)   // root reads every file
+            QTest::newRow("unreadable file") << "unreadable" << ""
+                                             << "O Quorvel não tem permissão para ler e gravar o banco de dados DB: peça ao "
+                                                "dono do arquivo que lhe dê esse acesso.";
         if (!TestDb::serverAddress().isEmpty())
-            QTest::newRow("wrong password") << "server" << "not-the-password";
+            QTest::newRow("wrong password") << "server" << "not-the-password"
+                                            << "O servidor do banco de dados DB recusou o usuário e a senha: confira as "
+                                               "variáveis ISC_USER e ISC_PASSWORD.";
     }
     void startupWithoutADatabaseShowsOneBoxAndNoWindow()
     {
         QFETCH(QString, database);
         QFETCH(QString, password);
+        QFETCH(QString, sentence);
         QTemporaryDir dir;
         QTcpServer silent;   // accepts connections and never says a word
         std::unique_ptr<TestDb> server;
@@ -71,6 +91,15 @@ private slots:
             for (int i = 0; i < junk.size(); ++i)
                 junk[i] = char((i * 7919) & 0xff);
             f.write(junk);
+        } else if (database == QLatin1String("text") || database == QLatin1String("unreadable")) {
+            const bool readable = database == QLatin1String("text");
+            database = dir.filePath(QStringLiteral("quorvel.fdb"));
+            QFile f(database);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("Uma lista de compras, não um banco de dados.\n");
+            f.close();
+            if (!readable)
+                f.setPermissions(QFileDevice::Permissions());
         } else if (database == QLatin1String("silent")) {
             QVERIFY(silent.listen(QHostAddress::LocalHost));
             database = QStringLiteral("127.0.0.1/%1:/tmp/quorvel.fdb").arg(silent.serverPort());
@@ -79,26 +108,33 @@ private slots:
             database = server->path();
         }
         const QByteArray realPassword = qgetenv("ISC_PASSWORD");
-        if (!password.isEmpty())
+        const QByteArray realUser = qgetenv("ISC_USER");
+        if (password == QLatin1String("-")) {
+            qunsetenv("ISC_USER");
+            qunsetenv("ISC_PASSWORD");
+            password.clear();
+        } else if (!password.isEmpty()) {
             qputenv("ISC_PASSWORD", password.toUtf8());
+        }
         qputenv("QUORVEL_DATABASE", database.toUtf8());
         const auto restore = qScopeGuard([&] {
             qunsetenv("QUORVEL_DATABASE");
             qputenv("ISC_PASSWORD", realPassword);
+            qputenv("ISC_USER", realUser);
         });
         // As the data module connects itself, and as main has it: attaching from start-up on.
         for (const bool background : {false, true}) {
             ScriptedDialogs dialogs;
             int rc = 0;
             if (background) {
-                db::BackgroundAttach acesso(quorvelConnectParams());
+                db::BackgroundAttach acesso([p = quorvelConnectParams()] { return openQuorvelDatabase(p, false); });
                 rc = runQuorvel(*qApp, &acesso);
             } else {
                 rc = runQuorvel(*qApp);
             }
             QCOMPARE(rc, 1);
             QCOMPARE(dialogs.errors.size(), 1);
-            QVERIFY(!dialogs.errors.first().isEmpty());
+            QCOMPARE(dialogs.errors.first().section(QStringLiteral("\n\n"), 0, 0), QString(sentence).replace(QStringLiteral("DB"), database));
             if (!password.isEmpty())
                 QVERIFY(!dialogs.errors.first().contains(password));
             if (!realPassword.isEmpty())
@@ -126,14 +162,18 @@ private slots:
         QVERIFY(!FrmPrincipal->isVisible());
         QCOMPARE(DmDados->cdsFazenda->RecordCount(), 0);
 
+        // The captions as shown; the top menus carry Alt mnemonics, underlined only while Alt is held.
         QStringList tree;
+        QStringList mnemonics;
         for (QAction* top : FrmPrincipal->MainMenu1->actions()) {
-            tree << top->menu()->objectName() + QLatin1Char('=') + top->text();
+            tree << top->menu()->objectName() + QLatin1Char('=') + QString(top->text()).remove(QLatin1Char('&'));
+            mnemonics << QKeySequence::mnemonic(top->text()).toString();
             for (QAction* item : top->menu()->actions())
                 tree << QStringLiteral("  ") + item->objectName() + QLatin1Char('=') + item->text();
         }
         QCOMPARE(tree, QStringList({"Cadastro1=Cadastro", "  Fazenda1=Fazenda", "  Animal1=Animal",
                                     "Relatrio1=Relatórios", "  Fazenda2=Fazendas", "  Animais1=Animais"}));
+        QCOMPARE(mnemonics, QStringList({"Alt+C", "Alt+R"}));
         for (QAction* a : {FrmPrincipal->Fazenda1, FrmPrincipal->Animal1, FrmPrincipal->Fazenda2, FrmPrincipal->Animais1})
             QVERIFY(a->shortcut().isEmpty());
 

@@ -58,6 +58,8 @@ struct Fixture {
             QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
     }
     QModelIndex current() const { return grid->currentIndex(); }
+    // A cell as the grid shows it (its rows pass through the grid's own order).
+    QModelIndex cell(int row, int column) const { return grid->model()->index(row, column); }
 
     ds::ClientDataSet cds{QStringLiteral("buffer")};
     ds::DataSource source{&cds};
@@ -105,7 +107,7 @@ void TestUiGrid::currentRowFollowsBothWays()
     QCOMPARE(f.current().row(), 2);
 
     // A click on a row, and the arrow keys, move the dataset.
-    QTest::mouseClick(f.grid->viewport(), Qt::LeftButton, {}, f.grid->visualRect(f.model.index(0, 1)).center());
+    QTest::mouseClick(f.grid->viewport(), Qt::LeftButton, {}, f.grid->visualRect(f.cell(0, 1)).center());
     QCOMPARE(f.cds.RecNo(), 0);
     QTest::keyClick(f.grid, Qt::Key_Down);
     QCOMPARE(f.cds.RecNo(), 1);
@@ -139,7 +141,7 @@ void TestUiGrid::rowsDroppedByTheDataSetMoveNothing()
     f.cds.Delete();
     QCOMPARE(f.cds.RecNo(), 1);
     QCOMPARE(f.current().row(), 1);
-    QCOMPARE(f.model.data(f.current()).toString(), QStringLiteral("3"));
+    QCOMPARE(f.grid->model()->data(f.current()).toString(), QStringLiteral("3"));
 }
 
 void TestUiGrid::browseModeIsReadOnly()
@@ -174,7 +176,7 @@ void TestUiGrid::oddRowsHaveTheirStyle()
     f.grid->setCurrentIndex(QModelIndex());
     const QImage image = f.grid->viewport()->grab().toImage();
     const auto colourAt = [&](int row) {
-        return image.pixelColor(f.grid->visualRect(f.model.index(row, 0)).center());
+        return image.pixelColor(f.grid->visualRect(f.cell(row, 0)).center());
     };
     QCOMPARE(colourAt(1), odd);
     QCOMPARE(colourAt(3), odd);
@@ -193,7 +195,7 @@ void TestUiGrid::downOnTheLastRowAppends()
     QTest::keyClick(f.grid, Qt::Key_Down);
     QCOMPARE(f.model.rowCount(), 1);
     QCOMPARE(f.cds.State(), ds::DataSetState::Insert);
-    QCOMPARE(f.current(), f.model.index(0, 0));
+    QCOMPARE(f.current(), f.cell(0, 0));
     QTest::keyClick(f.grid, Qt::Key_Down);
     QCOMPARE(f.model.rowCount(), 1);
 
@@ -211,16 +213,16 @@ void TestUiGrid::downOnTheLastRowAppends()
     QCOMPARE(dialogs.notices, QStringList{QStringLiteral("incompleta")});
     QCOMPARE(f.current().row(), 0);
 
-    f.grid->setCurrentIndex(f.model.index(0, 1));
+    f.grid->setCurrentIndex(f.cell(0, 1));
     f.type(QStringLiteral("3"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     QCOMPARE(f.model.rowCount(), 2);
     QCOMPARE(f.cds.RecordCount(), 1);
-    QCOMPARE(f.current(), f.model.index(1, 0));   // the new row, on its first editable cell
+    QCOMPARE(f.current(), f.cell(1, 0));   // the new row, on its first editable cell
     QCOMPARE(f.model.data(f.model.index(0, 1)).toString(), QStringLiteral("3"));
     // Insert appends too.
     f.type(QStringLiteral("16"));
-    f.grid->setCurrentIndex(f.model.index(1, 1));
+    f.grid->setCurrentIndex(f.cell(1, 1));
     f.type(QStringLiteral("4"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert);
     QCOMPARE(f.model.rowCount(), 3);
@@ -252,7 +254,7 @@ void TestUiGrid::leavingARowPostsOrDropsIt()
 
     // Editing a stored row and clicking another one posts the change.
     f.type(QStringLiteral("5"));
-    QTest::mouseClick(f.grid->viewport(), Qt::LeftButton, {}, f.grid->visualRect(f.model.index(1, 2)).center());
+    QTest::mouseClick(f.grid->viewport(), Qt::LeftButton, {}, f.grid->visualRect(f.cell(1, 2)).center());
     QCOMPARE(f.cds.State(), ds::DataSetState::Browse);
     QCOMPARE(f.cds.RecNo(), 1);
     QCOMPARE(f.model.data(f.model.index(0, 0)).toString(), QStringLiteral("5"));
@@ -273,7 +275,7 @@ void TestUiGrid::typedValueStaysWhenTheGridLosesTheFocus()
 
     // A post asked for while the editor is open takes what it shows.
     f.grid->setFocus();
-    f.grid->setCurrentIndex(f.model.index(0, 0));
+    f.grid->setCurrentIndex(f.cell(0, 0));
     f.type(QStringLiteral("45"));
     f.cds.Post();
     QCOMPARE(f.cds.RecordCount(), 1);
@@ -288,17 +290,17 @@ void TestUiGrid::tabMovesAcrossEditableCellsAndAppends()
     QTest::keyClick(f.grid, Qt::Key_Down);
     f.type(QStringLiteral("7"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);   // from the editor
-    QCOMPARE(f.current(), f.model.index(0, 1));
+    QCOMPARE(f.current(), f.cell(0, 1));
     QCOMPARE(f.tag->asString(), QStringLiteral("7"));
     f.type(QStringLiteral("2"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);   // NOME is skipped: a new row
     QCOMPARE(f.model.rowCount(), 2);
-    QCOMPARE(f.current(), f.model.index(1, 0));
+    QCOMPARE(f.current(), f.cell(1, 0));
     QCOMPARE(f.model.data(f.model.index(0, 1)).toString(), QStringLiteral("2"));
     QVERIFY(f.grid->hasFocus());
     // Backwards, without an editor open.
     QTest::keyClick(f.grid, Qt::Key_Backtab);
-    QCOMPARE(f.current(), f.model.index(0, 1));
+    QCOMPARE(f.current(), f.cell(0, 1));
     QCOMPARE(f.model.rowCount(), 1);   // the untouched new row was dropped
     // Ctrl+Tab leaves the grid, from an open editor too, keeping what was typed.
     QTest::keyClick(f.grid, Qt::Key_Tab, Qt::ControlModifier);
@@ -350,7 +352,7 @@ void TestUiGrid::cellButtonRunsOnItsRow()
 
     // The painted button of another row: that row becomes current and editable.
     f.cds.First();
-    const QRect cell = f.grid->visualRect(f.model.index(1, 1));
+    const QRect cell = f.grid->visualRect(f.cell(1, 1));
     QTest::mouseClick(f.grid->viewport(), Qt::LeftButton, {}, QPoint(cell.right() - 5, cell.center().y()));
     QCOMPARE(pressed, 1);
     QCOMPARE(rowSeen, 1);
@@ -362,13 +364,13 @@ void TestUiGrid::cellButtonRunsOnItsRow()
 
     // F4 while typing in the cell: the typed key gives way to the choice.
     f.grid->setFocus();
-    f.grid->setCurrentIndex(f.model.index(0, 1));
+    f.grid->setCurrentIndex(f.cell(0, 1));
     f.type(QStringLiteral("99"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4);
     QCOMPARE(pressed, 2);
     QCOMPARE(rowSeen, 0);
     QCOMPARE(f.farm->asInteger(), 40);
-    QVERIFY(!f.grid->indexWidget(f.model.index(0, 1)));
+    QVERIFY(!f.grid->indexWidget(f.cell(0, 1)));
     // Alt+Down on the cell, no editor open.
     QTest::keyClick(f.grid, Qt::Key_Down, Qt::AltModifier);
     QCOMPARE(pressed, 3);
@@ -428,7 +430,7 @@ void TestUiGrid::refusedCellRunsItsRuleOnceAndStays()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(runs, 1);
     QCOMPARE(dialogs.notices, QStringList{QStringLiteral("inexistente")});
-    QCOMPARE(f.current(), f.model.index(0, 1));   // still on the refused cell
+    QCOMPARE(f.current(), f.cell(0, 1));   // still on the refused cell
     QCOMPARE(f.model.rowCount(), 1);
     QVERIFY(f.farm->isNull());
 }

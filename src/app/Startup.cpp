@@ -1,5 +1,7 @@
 #include "app/Startup.h"
+#include "app/StartupError.h"
 #include "app/ViewPrincipal.h"
+#include "data/Settings.h"
 #include "data/UDados.h"
 #include "dataset/Abort.h"
 #include "ui/Dialogs.h"
@@ -58,7 +60,7 @@ bool createMainObjects(db::BackgroundAttach* acesso)
     } catch (const std::exception& e) {
         delete FrmPrincipal;
         FrmPrincipal = nullptr;
-        ui::Dialogs::current().error(ui::errorText(e));
+        ui::Dialogs::current().error(startupErrorText(quorvelConnectParams(), e));
         return false;
     }
 }

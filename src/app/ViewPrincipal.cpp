@@ -8,6 +8,7 @@
 #include "views/ViewFazenda.h"
 
 #include <QMenuBar>
+#include <QShortcut>
 #include <QWidget>
 
 TFrmPrincipal* FrmPrincipal = nullptr;
@@ -21,13 +22,14 @@ TFrmPrincipal::TFrmPrincipal(QWidget* parent)
 
     MainMenu1 = menuBar();
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
-    Cadastro1 = MainMenu1->addMenu(QStringLiteral("Cadastro"));
+    // Alt+C and Alt+R open the two menus; the underline shows only while Alt is held.
+    Cadastro1 = MainMenu1->addMenu(QStringLiteral("&Cadastro"));
     Cadastro1->setObjectName(QStringLiteral("Cadastro1"));
     Fazenda1 = Cadastro1->addAction(QStringLiteral("Fazenda"));
     Fazenda1->setObjectName(QStringLiteral("Fazenda1"));
     Animal1 = Cadastro1->addAction(QStringLiteral("Animal"));
     Animal1->setObjectName(QStringLiteral("Animal1"));
-    Relatrio1 = MainMenu1->addMenu(QStringLiteral("Relatórios"));
+    Relatrio1 = MainMenu1->addMenu(QStringLiteral("&Relatórios"));
     Relatrio1->setObjectName(QStringLiteral("Relatrio1"));
     Fazenda2 = Relatrio1->addAction(QStringLiteral("Fazendas"));
     Fazenda2->setObjectName(QStringLiteral("Fazenda2"));
@@ -38,6 +40,10 @@ TFrmPrincipal::TFrmPrincipal(QWidget* parent)
     connect(Animal1, &QAction::triggered, this, [this] { ui::guarded([&] { Animal1Click(Animal1); }); });
     connect(Fazenda2, &QAction::triggered, this, [this] { ui::guarded([&] { Fazenda2Click(Fazenda2); }); });
     connect(Animais1, &QAction::triggered, this, [this] { ui::guarded([&] { Animais1Click(Animais1); }); });
+
+    // F10 reaches the menu bar, opening its first menu.
+    auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(menuKey, &QShortcut::activated, this, [this] { MainMenu1->setActiveAction(Cadastro1->menuAction()); });
 
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("ClientArea"));

@@ -1,4 +1,6 @@
 #include "data/UDados.h"
+#include "data/OpenDatabase.h"
+#include "data/IntegrityGuards.h"
 #include "data/Settings.h"
 #include "db/BackgroundAttach.h"
 #include "dataset/Abort.h"
@@ -30,7 +32,7 @@ std::tuple<ds::Field*, ds::Field*, ds::Field*, ds::Field*> addAnimalFields(ds::C
 TDmDados::TDmDados(QObject* owner)
     : QObject(owner)
 {
-    load(db::Connection::attach(quorvelConnectParams()));
+    load(openQuorvelDatabase(quorvelConnectParams(), usesDefaultDatabase()));
     DataModuleCreate(this);
 }
 
@@ -85,6 +87,7 @@ void TDmDados::load(std::unique_ptr<db::Connection> acesso)
     cdsFazendaNOME = cdsFazenda->addField(QStringLiteral("NOME"), FieldType::String, 60);
     cdsFazendaNOME->setDisplayLabel(QStringLiteral("Nome"));
     dsFazenda = new ds::DataSource(cdsFazenda, QStringLiteral("dsFazenda"), this);
+    dspFazenda->setBeforeUpdateRecord(integrity::farmDeleteGuard(*Acesso, cdsFazendaID->index()));
 
     // 6-9 the animal chain
     m_sqlAnimal = std::make_unique<db::SqlQuery>(Acesso);
@@ -102,6 +105,7 @@ void TDmDados::load(std::unique_ptr<db::Connection> acesso)
     cdsAnimalFAZENDA->onValidate = [this](ds::Field& f) { cdsAnimalFAZENDAValidate(f); };
     cdsAnimalNOME->setInUpdate(false);   // the farm's name from the join, never written
     dsAnimal = new ds::DataSource(cdsAnimal, QStringLiteral("dsAnimal"), this);
+    dspAnimal->setBeforeUpdateRecord(integrity::animalFarmGuard(*Acesso, cdsAnimalFAZENDA->index()));
 
     // 10 the scratch query
     m_sqlQuery = std::make_unique<db::SqlQuery>(Acesso);

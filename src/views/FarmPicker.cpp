@@ -9,9 +9,10 @@ void SelecionarFazenda(ds::Field& AFazenda, ds::Field& ANome)
 {
     ui::openModal<TFrmFazenda>(
         FrmFazenda,
-        [](TFrmFazenda& w) {
+        [&](TFrmFazenda& w) {
             w.DisableAllMenu();
             w.btnSelecionar->setEnabled(true);
+            w.FazendaInicial = AFazenda.asInteger();
             DmDados->cdsFazenda->Close();
             DmDados->cdsFazenda->Open();
         },

@@ -1,5 +1,6 @@
 #include "views/Refusals.h"
 #include "dataset/ClientDataSet.h"
+#include "dataset/Field.h"
 
 namespace refusals {
 
@@ -15,7 +16,8 @@ void reload(ds::ClientDataSet& dataSet, const ds::Field& keyField, int key)
 QString farmNotSaved(const QString& name)
 {
     return QStringLiteral("A fazenda \"%1\" não foi gravada: outro usuário a alterou ou excluiu. "
-                          "A lista foi recarregada com os dados gravados; verifique e repita a alteração.")
+                          "A lista foi recarregada com os dados gravados e o nome digitado foi mantido; "
+                          "corrija-o e salve de novo, ou cancele.")
         .arg(name);
 }
 
@@ -37,8 +39,24 @@ QString animalNotSaved(const QString& tag)
 {
     return QStringLiteral("O animal de tag \"%1\" não foi gravado: outro usuário o alterou ou excluiu, "
                           "ou a fazenda informada não existe mais. "
-                          "A lista foi recarregada com os dados gravados; verifique e repita a alteração.")
+                          "A lista foi recarregada com os dados gravados e o que foi digitado foi mantido; "
+                          "corrija e salve de novo, ou cancele.")
         .arg(tag);
+}
+
+QString farmGone(int key)
+{
+    return QStringLiteral("A fazenda %1 não existe mais; nada foi gravado. "
+                          "Informe outra fazenda e salve novamente.")
+        .arg(key);
+}
+
+int goneFarm(const ds::ClientDataSet& animals, const ds::Field& fazendaField)
+{
+    for (const ds::ClientDataSet::Refusal& r : animals.refusals())
+        if (r.reason.isForeignKeyViolation())
+            return r.change.newValues[size_t(fazendaField.index())].toInt();
+    return -1;
 }
 
 QString animalNotDeleted(const QString& tag)

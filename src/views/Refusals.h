@@ -16,6 +16,11 @@ QString farmNotSaved(const QString& name);
 QString farmNotDeleted(const QString& name);
 QString farmWithAnimals(const QString& name);
 QString animalNotSaved(const QString& tag);
+// An animal save refused because its farm is gone.
+QString farmGone(int key);
+
+// The farm of the first animal that the last apply refused for want of its farm, or -1.
+int goneFarm(const ds::ClientDataSet& animals, const ds::Field& fazendaField);
 QString animalNotDeleted(const QString& tag);
 
 } // namespace refusals

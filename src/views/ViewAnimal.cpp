@@ -5,10 +5,12 @@
 #include "ui/Dialogs.h"
 #include "dataset/Abort.h"
 #include "views/DuplicateTags.h"
+#include "ui/ReadOnlyLook.h"
 #include "views/EditLabel.h"
 #include "views/FarmPicker.h"
 #include "views/PastedAnimals.h"
 #include "views/Refusals.h"
+#include "views/TypedWork.h"
 
 #include <QAction>
 #include <algorithm>
@@ -53,6 +55,9 @@ TFrmAnimal::TFrmAnimal(QWidget* parent)
     cxGrid1DBTableView1NOME = cxGrid1DBTableView1->addColumn(QStringLiteral("NOME"));
     for (int c = 0; c < 3; ++c)
         cxGrid1->horizontalHeader()->resizeSection(c, 100);
+    cxGrid1->setAccessibleName(QStringLiteral("Animais"));
+    cxGrid1->setCountWords(QStringLiteral("animal"), QStringLiteral("animais"));
+    cxGrid1->setExportName(QStringLiteral("Animais"));
 
     DBEdit1 = new ui::DBEdit(GroupBox1);
     DBEdit1->setObjectName(QStringLiteral("DBEdit1"));
@@ -60,6 +65,7 @@ TFrmAnimal::TFrmAnimal(QWidget* parent)
     DBEdit1->setDataSource(DmDados->dsAnimal);
     DBEdit1->setDataField(QStringLiteral("ID"));
     DBEdit1->setReadOnly(true);
+    ui::drawAsReadOnly(DBEdit1);
     DBEdit2 = numberEdit(GroupBox1, "DBEdit2", 32, 118, QStringLiteral("TAG"));
     DBEdit3 = numberEdit(GroupBox1, "DBEdit3", 32, 182, QStringLiteral("FAZENDA"));
     BitBtn1 = new QPushButton(GroupBox1);
@@ -76,6 +82,7 @@ TFrmAnimal::TFrmAnimal(QWidget* parent)
     DBEdit4->setDataField(QStringLiteral("NOME"));
     DBEdit4->setCharCase(ui::DBEdit::CharCase::Upper);
     DBEdit4->setReadOnly(true);
+    ui::drawAsReadOnly(DBEdit4);
     DBEdit4->setAccessibleName(QStringLiteral("Nome da fazenda"));
     Label1 = editLabel(GroupBox1, "Label1", QStringLiteral("Id"), 32, 40, DBEdit1);
     Label2 = editLabel(GroupBox1, "Label2", QStringLiteral("TAG"), 32, 98, DBEdit2);
@@ -97,6 +104,8 @@ TFrmAnimal::TFrmAnimal(QWidget* parent)
     cxGridAnimalTempNOME->setReadOnly(true);
     cxGrid2->setDataEntry(true);
     cxGrid2->setDataModel(cxGridAnimalTemp);
+    cxGrid2->setCountWords(QStringLiteral("animal a incluir"), QStringLiteral("animais a incluir"));
+    cxGrid2->setExportName(QStringLiteral("Animais a incluir"));
     cxGrid2->horizontalHeader()->resizeSection(0, 140);
     cxGrid2->horizontalHeader()->resizeSection(1, 110);
     cxGrid2->setToolTip(QStringLiteral("Enter passa à próxima célula e, depois da última, inclui outra linha; "
@@ -222,6 +231,23 @@ void TFrmAnimal::btnCancelarClick(QObject* Sender)
     DmDados->cdsAnimalTemp->EmptyDataSet();
 }
 
+QString TFrmAnimal::discardQuestion()
+{
+    TDmDados* dm = DmDados;
+    if (const int rows = typed::typedRows(*dm->cdsAnimalTemp, *dm->cdsAnimalTempTAG, *dm->cdsAnimalTempFAZENDA))
+        return typed::discardRowsQuestion(rows);
+    return typed::editHoldsChanges(*dm->cdsAnimal) ? typed::discardChangesQuestion() : QString();
+}
+
+void TFrmAnimal::discardTyped()
+{
+    for (ds::ClientDataSet* d : {DmDados->cdsAnimal, DmDados->cdsAnimalTemp})
+        if (d->Active())
+            d->Cancel();
+    if (DmDados->cdsAnimalTemp->Active())
+        DmDados->cdsAnimalTemp->EmptyDataSet();
+}
+
 void TFrmAnimal::btnExcluirClick(QObject* Sender)
 {
     TBase::btnExcluirClick(Sender);
@@ -244,13 +270,13 @@ void TFrmAnimal::btnExcluirClick(QObject* Sender)
 void TFrmAnimal::btnAnteriorClick(QObject* Sender)
 {
     TBase::btnAnteriorClick(Sender);
-    DmDados->cdsAnimal->Prior();
+    cxGrid1->Prior();   // the rows as shown; the dataset's own order when none is chosen
 }
 
 void TFrmAnimal::btnProximoClick(QObject* Sender)
 {
     TBase::btnProximoClick(Sender);
-    DmDados->cdsAnimal->Next();
+    cxGrid1->Next();
 }
 
 void TFrmAnimal::DBEdit3PropertiesChange(QObject*)
@@ -423,8 +449,9 @@ bool TFrmAnimal::batchSave(const std::function<int()>& NewCodigo, const std::fun
             refused = animals->ApplyUpdates(0);
         }
         if (refused != 0) {
+            const int gone = refusals::goneFarm(*animals, *dm->cdsAnimalFAZENDA);
             undo();
-            notice(QStringLiteral("Houve falhas ao gravar os registros."));
+            notice(gone >= 0 ? refusals::farmGone(gone) : QStringLiteral("Houve falhas ao gravar os registros."));
             return false;
         }
         dm->Acesso->CommitFreeAndNil(tx);
@@ -449,7 +476,7 @@ bool TFrmAnimal::batchDuplicatesAccepted()
     for (int row = 0; row < buffer->RecordCount(); ++row)
         tags << buffer->textAt(row, tagField);
     const duplicates::Found found = duplicates::inBatch(*DmDados->Acesso, tags);
-    if (found.isEmpty() || ui::Dialogs::current().confirm(duplicates::batchQuestion(found), true))
+    if (found.isEmpty() || ui::Dialogs::current().confirm(duplicates::batchQuestion(found)))
         return true;
     buffer->setRecNo(found.firstRow);
     cxGrid2->setFocus();
@@ -466,7 +493,7 @@ bool TFrmAnimal::singleSave()
     const QString newTag = DmDados->cdsAnimalTAG->asString();
     if (newTag != m_tagBeforeEdit) {
         const int other = duplicates::storedElsewhere(*DmDados, newTag, DmDados->cdsAnimalID->asInteger());
-        if (other != 0 && !ui::Dialogs::current().confirm(duplicates::singleQuestion(newTag, other), true)) {
+        if (other != 0 && !ui::Dialogs::current().confirm(duplicates::singleQuestion(newTag, other))) {
             DBEdit2->setFocus();
             return false;
         }
@@ -474,10 +501,46 @@ bool TFrmAnimal::singleSave()
     animals->Post();
     const int id = DmDados->cdsAnimalID->asInteger();
     const QString tag = DmDados->cdsAnimalTAG->asString();
-    if (animals->ApplyUpdates(0) > 0) {
-        // Not stored: the list shows what is, and the window leaves edit mode all the same.
-        refusals::reload(*animals, *DmDados->cdsAnimalID, id);
-        notice(refusals::animalNotSaved(tag));
+    std::vector<QVariant> typedValues;
+    for (int f = 0; f < animals->fieldCount(); ++f)
+        typedValues.push_back(animals->valueAt(animals->RecNo(), f));
+    int refused = 0;
+    try {
+        refused = animals->ApplyUpdates(0);
+    } catch (...) {
+        keepTyped(id, typedValues, false);
+        throw;
+    }
+    if (refused > 0) {
+        // Not stored: the list shows what is, and the editors keep what was typed.
+        const int gone = refusals::goneFarm(*animals, *DmDados->cdsAnimalFAZENDA);
+        keepTyped(id, typedValues, true);
+        notice(gone >= 0 ? refusals::farmGone(gone) : refusals::animalNotSaved(tag));
+        return false;
     }
     return true;
+}
+
+void TFrmAnimal::keepTyped(int id, const std::vector<QVariant>& typedValues, bool reload)
+{
+    ds::ClientDataSet* animals = DmDados->cdsAnimal;
+    animals->RevertRecord();
+    if (reload)
+        refusals::reload(*animals, *DmDados->cdsAnimalID, id);
+    // An animal another operator deleted is shown as typed in a new row.
+    if (!animals->IsEmpty() && DmDados->cdsAnimalID->asInteger() == id)
+        animals->Edit();
+    else
+        animals->Append();
+    // The values go back as typed: the farm lookup already had its say when they were typed.
+    ds::Field* farm = DmDados->cdsAnimalFAZENDA;
+    const auto rule = std::exchange(farm->onValidate, nullptr);
+    struct Reattach {
+        ds::Field* field;
+        std::function<void(ds::Field&)> rule;
+        ~Reattach() { field->onValidate = rule; }
+    } reattach{farm, rule};
+    for (int f = 0; f < animals->fieldCount(); ++f)
+        if (f != DmDados->cdsAnimalID->index() || animals->State() == ds::DataSetState::Edit)
+            animals->field(f)->setValue(typedValues[size_t(f)]);
 }

@@ -60,6 +60,8 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+    QString discardQuestion() override;
+    void discardTyped() override;
 
 private:
     // Shows or hides the batch grid; the editors it covers take no focus meanwhile.
@@ -74,6 +76,8 @@ private:
     bool singleSave();
 
     QString m_tagBeforeEdit;   // the animal's tag when Alterar began
+    // After a write that failed: the typed tag and farm back in the editors.
+    void keepTyped(int id, const std::vector<QVariant>& typedValues, bool reload);
 };
 
 extern TFrmAnimal* FrmAnimal;

@@ -1,4 +1,6 @@
 #include "views/ViewBase.h"
+#include "dataset/Abort.h"
+#include "ui/Accessibility.h"
 #include "ui/Dialogs.h"
 #include "ui/WindowFont.h"
 #include "views/Icons.h"
@@ -7,6 +9,8 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QShortcut>
+#include <QShowEvent>
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -36,6 +40,11 @@ TBase::TBase(QWidget* parent)
                    | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     setFont(ui::windowFont(11));
     resize(919, 543);
+    // Disabled text stays legible: at least 4.5:1 against white and against the button face.
+    QPalette legible = palette();
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        legible.setColor(QPalette::Disabled, role, QColor(0x59, 0x59, 0x59));
+    setPalette(legible);
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -44,6 +53,8 @@ TBase::TBase(QWidget* parent)
     // The page control comes first in tab order (0), the tool bar's panel second (1).
     PageControl1 = new ui::PageControl(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->setAccessibleName(QStringLiteral("Páginas"));
+    PageControl1->guardedTabBar()->setAccessibleName(QStringLiteral("Páginas"));
 
     TabSheet1 = new QWidget;
     TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
@@ -109,6 +120,7 @@ TBase::TBase(QWidget* parent)
     root->addWidget(PageControl1, 1);
 
     connectHandlers();
+    addShortcuts();
     qApp->installEventFilter(this);
 }
 
@@ -149,6 +161,7 @@ QToolButton* TBase::separator(const char* name, int left, int width)
     b->setFocusPolicy(Qt::NoFocus);
     b->setAttribute(Qt::WA_TransparentForMouseEvents);
     b->setProperty(kTag, 0);
+    ui::exposeAsSeparator(b);
     return b;
 }
 
@@ -181,6 +194,39 @@ void TBase::connectHandlers()
             [this] { ui::guarded([this] { cxGrid1DBTableView1DblClick(cxGrid1); }); });
 }
 
+void TBase::addShortcuts()
+{
+    // Each key presses its button, so the button's handler and every rule of it apply; a
+    // shortcut belongs to its button and is live exactly while the button is enabled.
+    const auto bindKeys = [this](QToolButton* b, std::initializer_list<QKeySequence> keys) {
+        for (const QKeySequence& key : keys) {
+            auto* shortcut = new QShortcut(key, b);
+            shortcut->setContext(Qt::WindowShortcut);
+            connect(shortcut, &QShortcut::activated, b, &QToolButton::click);
+        }
+        b->setToolTip(QStringLiteral("%1 (%2)").arg(b->text(), keys.begin()->toString(QKeySequence::NativeText)));
+    };
+    bindKeys(btnIncluir, {QKeySequence(Qt::Key_Insert)});
+    bindKeys(btnAlterar, {QKeySequence(Qt::Key_F2)});
+    bindKeys(btnExcluir, {QKeySequence(Qt::CTRL | Qt::Key_Delete)});
+    bindKeys(btnCancelar, {QKeySequence(Qt::Key_Escape)});
+    bindKeys(btnSalvar, {QKeySequence(Qt::CTRL | Qt::Key_S)});
+    bindKeys(btnAnterior, {QKeySequence(Qt::CTRL | Qt::Key_Up)});
+    bindKeys(btnProximo, {QKeySequence(Qt::CTRL | Qt::Key_Down)});
+    // Taken before Enter-as-Tab sees the key, and only while Selecionar is enabled.
+    bindKeys(btnSelecionar, {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+}
+
+void TBase::focusBrowse()
+{
+    // Where work goes on after a save or a cancel: the list's current row when it is in
+    // front, else Incluir; never Sair, which one Space would press.
+    if (PageControl1->currentIndex() == 0)
+        cxGrid1->setFocus();
+    else
+        btnIncluir->setFocus();
+}
+
 // ---- the state switch
 
 void TBase::ControlButtons(QToolButton* AButton)
@@ -203,6 +249,7 @@ void TBase::ControlButtons(QToolButton* AButton)
         btnCancelar->setEnabled(false);
         btnSair->setEnabled(true);
         btnSalvar->setEnabled(false);
+        focusBrowse();
     }
     btnAnterior->setEnabled(!btnCancelar->isEnabled());
     btnProximo->setEnabled(!btnCancelar->isEnabled());
@@ -222,8 +269,17 @@ void TBase::DisableAllMenu()
 
 // ---- handlers
 
+bool TBase::mayDiscard()
+{
+    const QString question = discardQuestion();
+    return question.isEmpty() || ui::Dialogs::current().confirm(question);
+}
+
 void TBase::btnSairClick(QObject*)
 {
+    if (!mayDiscard())
+        return;
+    discardTyped();
     done(mrCancel);
 }
 
@@ -235,7 +291,13 @@ void TBase::btnSelecionarClick(QObject*)
 void TBase::btnIncluirClick(QObject* Sender) { ControlButtons(qobject_cast<QToolButton*>(Sender)); }
 void TBase::btnAlterarClick(QObject* Sender) { ControlButtons(qobject_cast<QToolButton*>(Sender)); }
 void TBase::btnExcluirClick(QObject* Sender) { ControlButtons(qobject_cast<QToolButton*>(Sender)); }
-void TBase::btnCancelarClick(QObject* Sender) { ControlButtons(qobject_cast<QToolButton*>(Sender)); }
+void TBase::btnCancelarClick(QObject* Sender)
+{
+    // "Não" ends the derived window's Cancelar too, before it drops anything.
+    if (!mayDiscard())
+        ds::Abort();
+    ControlButtons(qobject_cast<QToolButton*>(Sender));
+}
 void TBase::btnSalvarClick(QObject* Sender) { ControlButtons(qobject_cast<QToolButton*>(Sender)); }
 void TBase::btnAnteriorClick(QObject* Sender) { ControlButtons(qobject_cast<QToolButton*>(Sender)); }
 void TBase::btnProximoClick(QObject* Sender) { ControlButtons(qobject_cast<QToolButton*>(Sender)); }
@@ -266,7 +328,14 @@ void TBase::cxGrid1DBTableView1DblClick(QObject*)
 
 void TBase::reject()
 {
-    done(mrCancel);
+    bool close = false;
+    ui::guarded([&] {
+        close = mayDiscard();
+        if (close)
+            discardTyped();
+    });
+    if (close)
+        done(mrCancel);
 }
 
 void TBase::SelectNext()
@@ -295,6 +364,13 @@ bool TBase::event(QEvent* e)
         });
     }
     return result;
+}
+
+void TBase::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (!e->spontaneous())
+        cxGrid1->setFocus();
 }
 
 void TBase::arrangeTabOrder()

@@ -2,7 +2,8 @@
 // browse tab (a read-only grid) and an edit tab (a group box the derived window fills);
 // the switch between browse and edit mode driven by the pressed button's tag; the modal
 // results (Selecionar: mrOk, Sair and the title bar: mrCancel); the guard that keeps the
-// user on the edit tab while editing; Enter as Tab for every control; picker mode.
+// user on the edit tab while editing; Enter as Tab for every control; picker mode; a key
+// for each data-handling button, and the focus where work goes on.
 #pragma once
 
 #include <QDialog>
@@ -75,10 +76,17 @@ public:
 
 protected:
     void ControlButtons(QToolButton* AButton);
+    // The question asked before typed work is dropped, or empty when nothing is typed.
+    virtual QString discardQuestion() { return QString(); }
+    // Drops the typed work: the pending insert or change, the buffered rows.
+    virtual void discardTyped() {}
+    // Asks the discard question, if any, with "Não" as the default; true when the work may go.
+    bool mayDiscard();
     // Moves the focus to the next control in tab order, as Tab does from the focused one.
     void SelectNext();
 
     bool event(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
@@ -86,6 +94,8 @@ private:
     QToolButton* toolButton(const char* name, const QString& caption, int tag, const QString& icon, int left, bool enabled);
     QToolButton* separator(const char* name, int left, int width);
     void connectHandlers();
+    void addShortcuts();
+    void focusBrowse();
     void arrangeTabOrder();
 
     const QMetaObject* m_createdAs = nullptr;

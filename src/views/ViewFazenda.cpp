@@ -2,12 +2,17 @@
 #include "data/UDados.h"
 #include "ui/DBEdit.h"
 #include "ui/Dialogs.h"
+#include "ui/ReadOnlyLook.h"
 #include "views/EditLabel.h"
+#include "views/FarmNameLock.h"
 #include "views/Refusals.h"
+#include "views/TypedWork.h"
 
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QShowEvent>
+#include <QToolButton>
+#include <optional>
 
 TFrmFazenda* FrmFazenda = nullptr;
 
@@ -21,6 +26,9 @@ TFrmFazenda::TFrmFazenda(QWidget* parent)
     cxGrid1DBTableView1ID = cxGrid1DBTableView1->addColumn(QStringLiteral("ID"));
     cxGrid1DBTableView1NOME = cxGrid1DBTableView1->addColumn(QStringLiteral("NOME"));
     cxGrid1->horizontalHeader()->resizeSection(0, 80);
+    cxGrid1->setAccessibleName(QStringLiteral("Fazendas"));
+    cxGrid1->setCountWords(QStringLiteral("fazenda"), QStringLiteral("fazendas"));
+    cxGrid1->setExportName(QStringLiteral("Fazendas"));
 
     DBEdit1 = new ui::DBEdit(GroupBox1);
     DBEdit1->setObjectName(QStringLiteral("DBEdit1"));
@@ -28,6 +36,7 @@ TFrmFazenda::TFrmFazenda(QWidget* parent)
     DBEdit1->setDataSource(DmDados->dsFazenda);
     DBEdit1->setDataField(QStringLiteral("ID"));
     DBEdit1->setReadOnly(true);
+    ui::drawAsReadOnly(DBEdit1);
     DBEdit2 = new ui::DBEdit(GroupBox1);
     DBEdit2->setObjectName(QStringLiteral("DBEdit2"));
     DBEdit2->setGeometry(32, 118, 198, 21);
@@ -44,8 +53,19 @@ TFrmFazenda::TFrmFazenda(QWidget* parent)
 void TFrmFazenda::showEvent(QShowEvent* e)
 {
     TBase::showEvent(e);
-    if (!e->spontaneous())
+    if (!e->spontaneous()) {
         ui::guarded([this] { FormShow(this); });
+        // A picker starts on its target's farm, with the keyboard in the list.
+        if (btnSelecionar->isEnabled()) {
+            if (FazendaInicial > 0) {
+                ds::ClientDataSet* cds = DmDados->cdsFazenda;
+                const int row = cds->findRow(DmDados->cdsFazendaID->index(), FazendaInicial);
+                if (row >= 0)
+                    ui::guarded([&] { cds->setRecNo(row); });
+            }
+            cxGrid1->setFocus(Qt::OtherFocusReason);
+        }
+    }
 }
 
 void TFrmFazenda::FormShow(QObject*)
@@ -96,6 +116,48 @@ void TFrmFazenda::btnCancelarClick(QObject* Sender)
     DmDados->cdsFazenda->Cancel();
 }
 
+QString TFrmFazenda::discardQuestion()
+{
+    return typed::editHoldsChanges(*DmDados->cdsFazenda) ? typed::discardChangesQuestion() : QString();
+}
+
+void TFrmFazenda::discardTyped()
+{
+    if (DmDados->cdsFazenda->Active())
+        DmDados->cdsFazenda->Cancel();
+}
+
+bool TFrmFazenda::nomeInformado()
+{
+    ds::Field* nome = DmDados->cdsFazendaNOME;
+    const QString typedName = nome->asString();
+    const QString clean = typedName.simplified();
+    if (clean != typedName)
+        nome->setAsString(clean);
+    if (!clean.isEmpty())
+        return true;
+    ui::Dialogs::current().notice(QStringLiteral("Informar o nome da fazenda antes de continuar."));
+    ControlButtons(btnAlterar);   // back to edit mode, the insert or change still pending
+    DBEdit2->setFocus();
+    return false;
+}
+
+void TFrmFazenda::keepTyped(int id, const QString& nome, bool wasNew, bool reload)
+{
+    ds::ClientDataSet* cds = DmDados->cdsFazenda;
+    cds->RevertRecord();
+    if (reload)
+        refusals::reload(*cds, *DmDados->cdsFazendaID, id);
+    // A farm that is gone, or was never stored, is typed in again as a new one.
+    if (!wasNew && !cds->IsEmpty() && DmDados->cdsFazendaID->asInteger() == id)
+        cds->Edit();
+    else
+        cds->Append();
+    DmDados->cdsFazendaNOME->setAsString(nome);
+    ControlButtons(btnAlterar);
+    DBEdit2->setFocus();
+}
+
 void TFrmFazenda::btnSalvarClick(QObject* Sender)
 {
     TDmDados* dm = DmDados;
@@ -112,8 +174,14 @@ void TFrmFazenda::btnSalvarClick(QObject* Sender)
     // Browse mode: disabling the group box hands the typed name to its field.
     TBase::btnSalvarClick(Sender);
     ds::ClientDataSet* cds = dm->cdsFazenda;
-    if (cds->State() == ds::DataSetState::Insert) {
+    if (!nomeInformado())
+        return;
+    const bool wasNew = cds->State() == ds::DataSetState::Insert;
+    std::optional<FarmNameLock> nameLock;
+    if (wasNew) {
+        nameLock.emplace(*dm->Acesso);
         if (ExistesNome()) {
+            nameLock.reset();
             ui::Dialogs::current().notice(
                 QStringLiteral("Já existe uma fazenda chamada: \"%1\". O processo será encerrado!")
                     .arg(dm->cdsFazendaNOME->asString()));
@@ -129,8 +197,18 @@ void TFrmFazenda::btnSalvarClick(QObject* Sender)
     cds->Post();
     const int id = dm->cdsFazendaID->asInteger();
     const QString nome = dm->cdsFazendaNOME->asString();
-    if (cds->ApplyUpdates(-1) > 0) {
-        refusals::reload(*cds, *dm->cdsFazendaID, id);
+    int refused = 0;
+    try {
+        refused = cds->ApplyUpdates(-1);
+    } catch (...) {
+        nameLock.reset();
+        keepTyped(id, nome, wasNew, false);
+        throw;
+    }
+    if (nameLock)
+        nameLock->commit();
+    if (refused > 0) {
+        keepTyped(id, nome, wasNew, true);
         ui::Dialogs::current().notice(refusals::farmNotSaved(nome));
     }
 }
@@ -138,11 +216,11 @@ void TFrmFazenda::btnSalvarClick(QObject* Sender)
 void TFrmFazenda::btnAnteriorClick(QObject* Sender)
 {
     TBase::btnAnteriorClick(Sender);
-    DmDados->cdsFazenda->Prior();
+    cxGrid1->Prior();   // the rows as shown; the dataset's own order when none is chosen
 }
 
 void TFrmFazenda::btnProximoClick(QObject* Sender)
 {
     TBase::btnProximoClick(Sender);
-    DmDados->cdsFazenda->Next();
+    cxGrid1->Next();
 }

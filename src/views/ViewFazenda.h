@@ -19,6 +19,8 @@ public:
     ui::DBEdit* DBEdit2;                       // the current farm's name, upper case, at most 60
     ui::GridColumn* cxGrid1DBTableView1ID;     // browse grid: the farm's key
     ui::GridColumn* cxGrid1DBTableView1NOME;   // browse grid: the farm's name
+    // The farm made current when the window is shown (the picker's target's farm); 0: the first.
+    int FazendaInicial = 0;
 
     void btnIncluirClick(QObject* Sender) override;
     void btnAlterarClick(QObject* Sender) override;
@@ -31,6 +33,14 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    QString discardQuestion() override;
+    void discardTyped() override;
+
+private:
+    // Blanks trimmed and inner runs made one; false, after a notice, when no name is left.
+    bool nomeInformado();
+    // After a write that failed: the typed name back in the editor, in edit mode.
+    void keepTyped(int id, const QString& nome, bool wasNew, bool reload);
 };
 
 extern TFrmFazenda* FrmFazenda;

@@ -13,21 +13,18 @@ public:
     ~ScriptedDialogs() override { ui::Dialogs::install(nullptr); }
 
     void notice(const QString& text) override { notices << text; all << text; }
-    bool confirm(const QString& text, bool defaultNo = false) override
+    bool confirm(const QString& text) override
     {
         confirmations << text;
-        if (defaultNo)
-            noByDefault << text;
         all << text;
         return answers.isEmpty() ? true : answers.dequeue();
     }
     void error(const QString& text) override { errors << text; all << text; }
 
-    void clear() { notices.clear(); confirmations.clear(); noByDefault.clear(); errors.clear(); all.clear(); }
+    void clear() { notices.clear(); confirmations.clear(); errors.clear(); all.clear(); }
 
     QStringList notices;
     QStringList confirmations;
-    QStringList noByDefault;   // the confirmations whose default button was No
     QStringList errors;
     QStringList all;
     QQueue<bool> answers;

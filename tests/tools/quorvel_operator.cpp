@@ -8,6 +8,14 @@
 //     "saving N" before each Salvar and "saved N" or "refused N: <texts>" after it.
 //   quorvel_operator farm DATABASE FARM_ID NAME
 //     Farm registry: Alterar on the farm, NAME typed, then "ready"; on a line, Salvar.
+//   quorvel_operator newfarm DATABASE NAME
+//     Farm registry: Incluir, NAME typed, Salvar.
+//   quorvel_operator newfarms DATABASE ROUNDS PREFIX
+//     Farm registry: ROUNDS times Incluir, the name PREFIX and the round typed, "ready N";
+//     on a line, Salvar, then "result N: <notices>" (empty when told nothing).
+//
+// DATABASE "-" means Quorvel's own settings and opening, as the program has them. SIGINT,
+// SIGTERM and SIGHUP end the run as they end Quorvel's.
 //
 // Every notice and error is printed as "notice: ..." / "error: ...", then "done".
 #include <QApplication>
@@ -15,11 +23,17 @@
 #include <QToolButton>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "AnimalNotices.h"
 #include "ScriptedDialogs.h"
+#include "app/Startup.h"
+#include "app/StartupError.h"
+#include "data/OpenDatabase.h"
+#include "data/Settings.h"
 #include "data/UDados.h"
+#include "db/ShutdownWatch.h"
 #include "ui/DBEdit.h"
 #include "views/ViewAnimal.h"
 #include "views/ViewFazenda.h"
@@ -87,6 +101,26 @@ int batches(const QStringList& a)
     return 0;
 }
 
+void type(QWidget* edit, const QString& text)
+{
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(edit, &press);
+    }
+}
+
+int newFarm(const QStringList& a)
+{
+    ScriptedDialogs dialogs;
+    TFrmFazenda w;
+    w.show();
+    w.btnIncluir->click();
+    type(w.DBEdit2, a.value(3));
+    w.btnSalvar->click();
+    report(dialogs);
+    return 0;
+}
+
 int farm(const QStringList& a)
 {
     const int id = a.value(3).toInt();
@@ -98,10 +132,7 @@ int farm(const QStringList& a)
         w.btnProximo->click();
     w.btnAlterar->click();
     w.DBEdit2->selectAll();
-    for (QChar c : name) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(w.DBEdit2, &press);
-    }
+    type(w.DBEdit2, name);
     report(dialogs);
     say(QStringLiteral("ready"));
     waitForGo();
@@ -110,14 +141,43 @@ int farm(const QStringList& a)
     return 0;
 }
 
+int newFarms(const QStringList& a)
+{
+    const int rounds = a.value(3).toInt();
+    const QString prefix = a.value(4);
+    ScriptedDialogs dialogs;
+    TFrmFazenda w;
+    w.show();
+    for (int r = 0; r < rounds; ++r) {
+        w.btnIncluir->click();
+        for (QChar c : prefix + QString::number(r)) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(w.DBEdit2, &press);
+        }
+        dialogs.clear();
+        say(QStringLiteral("ready %1").arg(r));
+        waitForGo();
+        w.btnSalvar->click();
+        say(QStringLiteral("result %1: %2").arg(r).arg((dialogs.notices + dialogs.errors).join(QLatin1String(" | "))));
+        dialogs.clear();
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const bool ownSettings = argc > 2 && argv[2] == std::string("-");
+    if (ownSettings) {
+        nameApplication();
+        prepareLocalEngine(quorvelConnectParams());
+    }
     QApplication app(argc, argv);
+    db::ShutdownWatch shutdown;
     const QStringList a = QCoreApplication::arguments();
     if (a.size() < 3) {
-        say(QStringLiteral("usage: quorvel_operator batch|farm DATABASE ..."));
+        say(QStringLiteral("usage: quorvel_operator batch|farm|newfarm DATABASE ..."));
         return 2;
     }
     db::ConnectParams params;
@@ -126,12 +186,16 @@ int main(int argc, char** argv)
     params.password = qEnvironmentVariable("ISC_PASSWORD");
     int rc = 2;
     try {
-        TDmDados module(params, nullptr);
-        DmDados = &module;
-        rc = a[1] == QLatin1String("batch") ? batches(a) : a[1] == QLatin1String("farm") ? farm(a) : 2;
+        std::unique_ptr<TDmDados> module(ownSettings ? new TDmDados(nullptr) : new TDmDados(params, nullptr));
+        DmDados = module.get();
+        rc = a[1] == QLatin1String("batch")      ? batches(a)
+             : a[1] == QLatin1String("farm")     ? farm(a)
+             : a[1] == QLatin1String("newfarm")  ? newFarm(a)
+             : a[1] == QLatin1String("newfarms") ? newFarms(a)
+                                                 : 2;
         DmDados = nullptr;
     } catch (const std::exception& e) {
-        say(QStringLiteral("error: ") + QString::fromUtf8(e.what()));
+        say(QStringLiteral("error: ") + (ownSettings ? startupErrorText(quorvelConnectParams(), e) : QString::fromUtf8(e.what())));
         rc = 1;
     }
     say(QStringLiteral("done"));

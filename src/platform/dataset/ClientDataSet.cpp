@@ -411,6 +411,27 @@ void ClientDataSet::DiscardRowsFrom(int row)
     notify(&ClientDataSet::currentChanged, m_current);
 }
 
+void ClientDataSet::RevertRecord()
+{
+    checkActive();
+    if (m_state != DataSetState::Browse)
+        Cancel();
+    if (m_current < 0 || m_current >= m_store.rowCount())
+        return;
+    const quint32 id = m_store.rowId(m_current);
+    auto it = m_changes.find(id);
+    if (it == m_changes.end())
+        return;
+    if (it->op == Change::Modify) {
+        const std::vector<QVariant> asRead = it->oldValues;
+        removeLogEntry(id);
+        writeRow(m_current, asRead);
+        notify(&ClientDataSet::rowChanged, m_current);
+    } else if (it->op == Change::Insert) {
+        Delete();   // a posted insert that is deleted leaves no trace in the log
+    }
+}
+
 // ---- moving
 
 void ClientDataSet::First()

@@ -86,6 +86,9 @@ public:
     int ApplyUpdates(int maxErrors);
     // Drops the rows from `row` on, with their pending changes, as if never appended.
     void DiscardRowsFrom(int row);
+    // Drops the pending insert or change of the current row: a new row goes, a changed row
+    // shows its values as read again. A row with no pending change is left alone.
+    void RevertRecord();
 
     // ---- reading rows (for grids and report pipelines); visible row indexes
     int visibleRowCount() const { return m_store.rowCount() + (m_state == DataSetState::Insert ? 1 : 0); }

@@ -67,8 +67,9 @@ std::vector<Field*> writtenFields(const ClientDataSet& ds)
 // Writes the changes of one apply in one transaction, each by the statement of its kind.
 class ChangeWriter {
 public:
-    ChangeWriter(db::Connection& conn, db::Transaction& tx, const QString& table, std::vector<Field*> written)
-        : m_conn(conn), m_tx(tx), m_written(std::move(written)),
+    ChangeWriter(db::Connection& conn, db::Transaction& tx, const QString& table, std::vector<Field*> written,
+                 DataSetProvider::RowCheck check)
+        : m_conn(conn), m_tx(tx), m_check(std::move(check)), m_written(std::move(written)),
           m_texts{insertSql(table, m_written), updateSql(table, m_written), deleteSql(table, m_written)}
     {
     }
@@ -83,6 +84,9 @@ public:
         // read, or not.
         for (int attempt = 0;; ++attempt) {
             try {
+                if (m_check)
+                    if (std::optional<db::DbError> why = m_check(m_tx, c))
+                        return why;
                 if (run(c.op))
                     return std::nullopt;
                 return db::DbError("O registro não está mais como foi lido: outro usuário o alterou ou excluiu.");
@@ -130,6 +134,7 @@ private:
 
     db::Connection& m_conn;
     db::Transaction& m_tx;
+    DataSetProvider::RowCheck m_check;
     std::vector<Field*> m_written;
     QString m_texts[3];                                         // by Change::Op
     db::Statement* m_statements[3] = {nullptr, nullptr, nullptr};   // prepared when first needed
@@ -157,7 +162,8 @@ std::vector<ClientDataSet::Refusal> DataSetProvider::applyUpdates(ClientDataSet&
     // Inside the connection's explicit transaction the writes stand or fall with it.
     db::Transaction* open = m_conn->inTransaction();
     std::unique_ptr<db::Transaction> own = open ? nullptr : m_conn->startTransaction();
-    ChangeWriter writer(*m_conn, open ? *open : *own, m_updateTable, writtenFields(ds));
+    ChangeWriter writer(*m_conn, open ? *open : *own, m_updateTable, writtenFields(ds),
+                        m_beforeUpdateRecord ? m_beforeUpdateRecord() : DataSetProvider::RowCheck());
 
     std::vector<ClientDataSet::Refusal> refused;
     const auto tooMany = [&] { return maxErrors != -1 && refused.size() > size_t(maxErrors); };

@@ -2,22 +2,31 @@
 // pending changes to one table. Rows to change or delete are found by all written columns
 // as they were read (IS NOT DISTINCT FROM, so NULLs match); a row that no longer holds
 // them is left alone and refused, as is a row the database refuses, and each refusal
-// keeps its reason. Inside the connection's explicit transaction it writes there and ends
+// keeps its reason. A check set as BeforeUpdateRecord runs before each write, in the same
+// transaction, and may refuse the row as the database would. Inside the connection's explicit transaction it writes there and ends
 // nothing; otherwise it runs its own transaction.
 #pragma once
 
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "dataset/ClientDataSet.h"
 
-namespace db { class Connection; }
+namespace db { class Connection; class DbError; class Transaction; }
 
 namespace ds {
 
 class DataSetProvider {
 public:
+    // Looks at one pending change before it is written; a reason refuses it. An update
+    // conflict it raises is met as one of the write's own: the change is tried once more.
+    using RowCheck = std::function<std::optional<db::DbError>(db::Transaction&, const ClientDataSet::Change&)>;
+    // Makes the check for one apply, so that it may remember what it did in that transaction.
+    using RowCheckFactory = std::function<RowCheck()>;
+
     // sql: the select whose rows the dataset holds; updateTable: the table written.
     DataSetProvider(db::Connection* connection, QString name, QStringList sql, QString updateTable);
 
@@ -25,6 +34,8 @@ public:
     QString sql() const { return m_sql.join(QLatin1Char('\n')); }
     const QString& updateTable() const { return m_updateTable; }
     db::Connection* connection() const { return m_conn; }
+
+    void setBeforeUpdateRecord(RowCheckFactory factory) { m_beforeUpdateRecord = std::move(factory); }
 
     void fetch(ClientDataSet& ds);
     // Writes the pending changes in their order; answers the rows refused, with why.
@@ -37,6 +48,7 @@ private:
     QString m_name;
     QStringList m_sql;
     QString m_updateTable;
+    RowCheckFactory m_beforeUpdateRecord;
 };
 
 } // namespace ds

@@ -7,6 +7,11 @@ BackgroundAttach::BackgroundAttach(const ConnectParams& params)
 {
 }
 
+BackgroundAttach::BackgroundAttach(std::function<std::unique_ptr<Connection>()> open)
+    : m_result(std::async(std::launch::async, std::move(open)))
+{
+}
+
 BackgroundAttach::~BackgroundAttach()
 {
     if (!m_result.valid())

@@ -4,6 +4,7 @@
 // when this object goes.
 #pragma once
 
+#include <functional>
 #include <future>
 #include <memory>
 
@@ -14,6 +15,8 @@ namespace db {
 class BackgroundAttach {
 public:
     explicit BackgroundAttach(const ConnectParams& params);
+    // With an opening of the caller's own (which may create the database first).
+    explicit BackgroundAttach(std::function<std::unique_ptr<Connection>()> open);
     ~BackgroundAttach();
     BackgroundAttach(const BackgroundAttach&) = delete;
     BackgroundAttach& operator=(const BackgroundAttach&) = delete;

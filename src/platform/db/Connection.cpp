@@ -114,7 +114,7 @@ Connection::~Connection()
     }
 }
 
-std::unique_ptr<Transaction> Connection::start(bool readOnly)
+std::unique_ptr<Transaction> Connection::start(bool readOnly, const QStringList& protectedWrite)
 {
     std::vector<unsigned char> tpb = fb::guard([&](fb::Status& st) {
         fb::Disposable<IXpbBuilder> b(fb::util()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0));
@@ -122,6 +122,10 @@ std::unique_ptr<Transaction> Connection::start(bool readOnly)
         b->insertTag(&st, isc_tpb_rec_version);
         b->insertTag(&st, isc_tpb_wait);
         b->insertTag(&st, readOnly ? isc_tpb_read : isc_tpb_write);
+        for (const QString& table : protectedWrite) {
+            b->insertString(&st, isc_tpb_lock_write, table.toUpper().toUtf8().constData());
+            b->insertTag(&st, isc_tpb_protected);
+        }
         const unsigned char* p = b->getBuffer(&st);
         return std::vector<unsigned char>(p, p + b->getBufferLength(&st));
     });
@@ -136,11 +140,11 @@ std::unique_ptr<Transaction> Connection::startTransaction()
     return start(false);
 }
 
-std::unique_ptr<Transaction> Connection::BeginTransaction()
+std::unique_ptr<Transaction> Connection::BeginTransaction(const QStringList& protectedWrite)
 {
     if (m_explicit)
         throw DbError("Uma transação já está ativa nesta conexão.");
-    auto tx = start(false);
+    auto tx = start(false, protectedWrite);
     m_explicit = tx.get();
     return tx;
 }

@@ -6,6 +6,7 @@
 
 #include <QHashFunctions>   // std::hash of QString
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -40,7 +41,9 @@ public:
     std::unique_ptr<Transaction> startTransaction();
 
     // The explicit transaction: until it ends every statement on the connection runs in it.
-    std::unique_ptr<Transaction> BeginTransaction();
+    // Tables reserved for protected write are written by no other transaction until it ends:
+    // it waits at its start for those that write them, and they wait for it.
+    std::unique_ptr<Transaction> BeginTransaction(const QStringList& protectedWrite = {});
     void CommitFreeAndNil(std::unique_ptr<Transaction>& tx);
     void RollbackFreeAndNil(std::unique_ptr<Transaction>& tx);
     Transaction* inTransaction() const { return m_explicit; }
@@ -62,7 +65,7 @@ private:
     explicit Connection(Firebird::IAttachment* att) : m_att(att) {}
     friend class Transaction;
     void forgetTransaction(Transaction* tx);
-    std::unique_ptr<Transaction> start(bool readOnly);
+    std::unique_ptr<Transaction> start(bool readOnly, const QStringList& protectedWrite = {});
 
     fb::Ref<Firebird::IAttachment> m_att;
     std::unique_ptr<Transaction> m_reader;

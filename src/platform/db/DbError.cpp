@@ -29,6 +29,11 @@ bool DbError::isUpdateConflict() const
     return m_code == isc_deadlock || m_code == isc_update_conflict;
 }
 
+DbError DbError::foreignKeyViolation(const std::string& message)
+{
+    return DbError(message, isc_foreign_key);
+}
+
 DbError DbError::fromStatus(const Firebird::IStatus* status)
 {
     char text[2048] = {};

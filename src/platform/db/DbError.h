@@ -27,6 +27,9 @@ public:
     bool isUpdateConflict() const;
 
     static DbError fromStatus(const Firebird::IStatus* status);
+    // A refusal that the application makes in place of a foreign key the database may lack;
+    // it reads as the database's own.
+    static DbError foreignKeyViolation(const std::string& message);
 
 private:
     long m_code;

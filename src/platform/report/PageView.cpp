@@ -16,6 +16,7 @@ PageView::PageView(DocumentPtr doc, QWidget* parent) : QAbstractScrollArea(paren
     // Always there, so that fitting the page width does not make it come and go.
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setFrameShape(QFrame::NoFrame);
+    setAccessibleName(QStringLiteral("Páginas do relatório"));
     viewport()->setBackgroundRole(QPalette::Dark);
     viewport()->setAutoFillBackground(true);
     setFocusPolicy(Qt::StrongFocus);
@@ -201,6 +202,12 @@ void PageView::keyPressEvent(QKeyEvent* event)
         return;
     case Qt::Key_End:
         goToPage(m_doc->pageCount() - 1);
+        return;
+    case Qt::Key_PageUp:
+        goToPage(m_current - 1);
+        return;
+    case Qt::Key_PageDown:
+        goToPage(m_current + 1);
         return;
     default:
         QAbstractScrollArea::keyPressEvent(event);

@@ -36,6 +36,17 @@ QAction* addButton(QToolBar* bar, const QString& text, const QString& tip, const
     return a;
 }
 
+// A key, then the platform's own keys for the same command (each once: a key bound twice
+// would be ambiguous and do nothing).
+QList<QKeySequence> withPlatformKeys(const QKeySequence& key, QKeySequence::StandardKey standard)
+{
+    QList<QKeySequence> keys{key};
+    for (const QKeySequence& k : QKeySequence::keyBindings(standard))
+        if (!keys.contains(k))
+            keys << k;
+    return keys;
+}
+
 } // namespace
 
 PreviewDialog::PreviewDialog(DocumentPtr doc, const PreviewSettings& settings, QWidget* parent)
@@ -143,12 +154,16 @@ QToolBar* PreviewDialog::makeToolBar(const PreviewSettings& settings)
             m_search->setText(settings.textSearch.defaultText);
         bar->addWidget(m_search);
         connect(m_search, &QLineEdit::returnPressed, this, &PreviewDialog::findNext);
-        connect(addButton(bar, QStringLiteral("Anterior"), QStringLiteral("Localizar a ocorrência anterior"),
-                          QKeySequence::FindPrevious),
-                &QAction::triggered, this, &PreviewDialog::findPrevious);
-        connect(addButton(bar, QStringLiteral("Próxima"), QStringLiteral("Localizar a próxima ocorrência"),
-                          QKeySequence::FindNext),
-                &QAction::triggered, this, &PreviewDialog::findNext);
+        // Named for the search, so that they are not taken for the page buttons; F3 and
+        // Shift+F3 wherever the platform's own keys for them differ.
+        QAction* previous = addButton(bar, QStringLiteral("Localizar anterior"),
+                                      QStringLiteral("Localizar a ocorrência anterior"), QKeySequence(Qt::SHIFT | Qt::Key_F3));
+        previous->setShortcuts(withPlatformKeys(QKeySequence(Qt::SHIFT | Qt::Key_F3), QKeySequence::FindPrevious));
+        connect(previous, &QAction::triggered, this, &PreviewDialog::findPrevious);
+        QAction* next = addButton(bar, QStringLiteral("Localizar próxima"),
+                                  QStringLiteral("Localizar a próxima ocorrência"), QKeySequence(Qt::Key_F3));
+        next->setShortcuts(withPlatformKeys(QKeySequence(Qt::Key_F3), QKeySequence::FindNext));
+        connect(next, &QAction::triggered, this, &PreviewDialog::findNext);
         auto* focusSearch = new QAction(this);
         focusSearch->setShortcut(QKeySequence::Find);
         addAction(focusSearch);

@@ -102,6 +102,7 @@ int thumbnailWidth(ThumbnailSettings::Size size)
 ThumbnailView::ThumbnailView(DocumentPtr doc, const ThumbnailSettings& settings, QWidget* parent)
     : QListView(parent)
 {
+    setAccessibleName(QStringLiteral("Miniaturas"));
     const PageSetup& s = doc->pageSetup();
     const int w = thumbnailWidth(settings.size);
     m_thumb = QSize(w, int(std::lround(double(w) * s.paperHeight / s.paperWidth)));

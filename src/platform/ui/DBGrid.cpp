@@ -1,19 +1,33 @@
 #include "ui/DBGrid.h"
+#include "ui/Accessibility.h"
 #include "dataset/ClientDataSet.h"
 #include "dataset/DataSource.h"
 #include "ui/DataSetModel.h"
 #include "ui/Dialogs.h"
+#include "ui/FindBar.h"
+#include "ui/RowOrderModel.h"
 
+#include <QApplication>
+#include <QBoxLayout>
+#include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDir>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QProgressDialog>
+#include <QScrollBar>
+#include <QStandardPaths>
 
 namespace ui {
 
 DBGrid::DBGrid(QWidget* parent)
-    : QTableView(parent), m_delegate(new GridDelegate(this))
+    : QTableView(parent), m_delegate(new GridDelegate(this)), m_rows(new RowOrderModel(this)), m_footer(new QLabel(this))
 {
     setItemDelegate(m_delegate);
     verticalHeader()->hide();
@@ -23,7 +37,51 @@ DBGrid::DBGrid(QWidget* parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setWordWrap(false);
     connect(m_delegate, &GridDelegate::buttonPressed, this, &DBGrid::pressButton);
+
+    // The count sits at the left of the horizontal scroll bar's strip, which is always
+    // there; the bar itself shows only when there is something to scroll.
+    m_footer->setObjectName(QStringLiteral("gridCount"));
+    m_footer->setContentsMargins(4, 0, 8, 0);
+    addScrollBarWidget(m_footer, Qt::AlignLeft);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this,
+            [this](int min, int max) { horizontalScrollBar()->setVisible(max > min); });
+    horizontalScrollBar()->setVisible(false);
+    connect(m_rows, &RowOrderModel::countChanged, this, &DBGrid::updateCount);
+    connect(m_rows, &QAbstractItemModel::dataChanged, this, &DBGrid::updateCount);
+    connectHeader();
     setDataEntry(false);
+}
+
+void DBGrid::followOrderModel()
+{
+    // After the view's own handlers, which drop the current index on a reset.
+    if (m_followingOrder)
+        return;
+    m_followingOrder = true;
+    connect(m_rows, &QAbstractItemModel::rowsRemoved, this, [this] { m_removingRows = false; });
+    connect(m_rows, &QAbstractItemModel::modelReset, this, [this] {
+        if (!m_model)
+            return;
+        bindDataSet();
+        m_lastViewRow = 0;
+        followDataSet();
+        // The arrow shows the order in force, however it was chosen.
+        if (!m_dataEntry && horizontalHeader()->sortIndicatorSection() != m_rows->sortColumn()) {
+            const QSignalBlocker quiet(horizontalHeader());
+            horizontalHeader()->setSortIndicator(m_rows->sortColumn(), m_rows->sortOrder());
+        }
+    });
+}
+
+void DBGrid::connectHeader()
+{
+    connect(horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, [this](int section, Qt::SortOrder order) {
+        if (m_dataEntry)
+            return;
+        commitEditor();
+        m_rows->sort(section, order);
+    });
 }
 
 ds::ClientDataSet* DBGrid::dataSet() const
@@ -36,17 +94,16 @@ void DBGrid::setDataModel(DataSetModel* model)
     if (m_model)
         disconnect(m_model, nullptr, this, nullptr);
     m_model = model;
-    setModel(model);
+    m_rows->setSourceModel(model);
+    setModel(model ? m_rows : nullptr);
     if (!model)
         return;
     model->setEditable(m_dataEntry);
-    connect(model, &QAbstractItemModel::modelReset, this, [this] {
-        bindDataSet();
-        followDataSet();
-    });
-    connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { m_removingRows = false; });
+    followOrderModel();
+    describeRowCount(this);
     bindDataSet();
     followDataSet();
+    updateCount();
 }
 
 void DBGrid::bindDataSet()
@@ -61,6 +118,7 @@ void DBGrid::bindDataSet()
         return;
     connect(d, &ds::ClientDataSet::currentChanged, this, [this] { followDataSet(); });
     connect(d, &ds::ClientDataSet::updateRecordRequested, this, [this] { commitEditor(); });
+    connect(d, &ds::ClientDataSet::stateChanged, this, [this] { updateCount(); });
 }
 
 void DBGrid::setOddRowStyle(const GridStyle& s)
@@ -75,6 +133,9 @@ void DBGrid::setDataEntry(bool on)
     if (m_model)
         m_model->setEditable(on);
     setSelectionBehavior(on ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
+    // Several rows may be selected in a browse grid, for Ctrl+C.
+    setSelectionMode(on ? QAbstractItemView::SingleSelection : QAbstractItemView::ExtendedSelection);
+    setupHeader();
     setEditTriggers(on ? (DoubleClicked | EditKeyPressed | AnyKeyPressed) : NoEditTriggers);
     // Tab moves between cells while entering data; in browse mode it leaves the grid.
     setTabKeyNavigation(on);
@@ -87,9 +148,21 @@ void DBGrid::followDataSet()
     ds::ClientDataSet* d = dataSet();
     if (!m_model || !d)
         return;
-    const int row = d->RecNo();
+    const int row = viewRowOfCurrent();
     const QModelIndex cur = currentIndex();
-    if (row < 0 || row >= m_model->rowCount()) {
+    // A find that hides the current row moves it onto a row shown, near where it was.
+    if (row < 0 && d->RecNo() >= 0 && m_rows->ordered() && m_rows->rowCount() > 0 && !m_seeking && !m_removingRows
+        && d->State() == ds::DataSetState::Browse) {
+        m_seeking = true;
+        const int to = std::clamp(m_lastViewRow, 0, m_rows->rowCount() - 1);
+        guarded([&] { d->setRecNo(m_rows->dataRow(to)); });
+        m_seeking = false;
+        if (viewRowOfCurrent() >= 0) {
+            followDataSet();
+            return;
+        }
+    }
+    if (row < 0) {
         if (cur.isValid()) {
             m_following = true;
             selectionModel()->clearCurrentIndex();
@@ -101,8 +174,15 @@ void DBGrid::followDataSet()
         return;
     const int column = cur.isValid() ? cur.column() : (m_dataEntry ? std::max(firstEditableColumn(), 0) : 0);
     m_following = true;
-    setCurrentIndex(m_model->index(row, column));
+    setCurrentIndex(m_rows->index(row, column));
     m_following = false;
+    m_lastViewRow = row;
+}
+
+int DBGrid::viewRowOfCurrent() const
+{
+    const ds::ClientDataSet* d = dataSet();
+    return d ? m_rows->viewRow(d->RecNo()) : -1;
 }
 
 void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
@@ -110,11 +190,16 @@ void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previ
     // The base hands the value of the editor left behind to its field first.
     QTableView::currentChanged(current, previous);
     ds::ClientDataSet* d = dataSet();
-    if (m_following || m_removingRows || !d || !current.isValid() || current.row() == d->RecNo())
+    if (current.isValid() && !m_removingRows)
+        m_lastViewRow = current.row();
+    if (m_following || m_removingRows || !d || !current.isValid())
         return;
-    guarded([&] { d->setRecNo(current.row()); });
+    const int row = m_rows->dataRow(current.row());
+    if (row == d->RecNo())
+        return;
+    guarded([&] { d->setRecNo(row); });
     // A row that could not be left (its post was refused) stays current.
-    if (d->RecNo() != current.row())
+    if (d->RecNo() != row)
         followDataSet();
 }
 
@@ -180,7 +265,7 @@ bool DBGrid::appendRow()
     if (appended) {
         const int column = std::max(firstEditableColumn(), 0);
         m_following = true;
-        setCurrentIndex(m_model->index(d->RecNo(), column));
+        setCurrentIndex(m_rows->index(viewRowOfCurrent(), column));
         m_following = false;
     }
     return appended;
@@ -189,19 +274,19 @@ bool DBGrid::appendRow()
 void DBGrid::moveCell(bool forward)
 {
     const QModelIndex cur = currentIndex();
-    const int rows = m_model->rowCount();
+    const int rows = m_rows->rowCount();
     const int columns = m_model->columnCount();
     if (!cur.isValid()) {
         if (rows == 0)
             appendRow();
         else
-            setCurrentIndex(m_model->index(0, std::max(firstEditableColumn(), 0)));
+            setCurrentIndex(m_rows->index(0, std::max(firstEditableColumn(), 0)));
         return;
     }
     const int step = forward ? 1 : -1;
     for (int c = cur.column() + step; c >= 0 && c < columns; c += step)
         if (cellEditable(c)) {
-            setCurrentIndex(m_model->index(cur.row(), c));
+            setCurrentIndex(m_rows->index(cur.row(), c));
             return;
         }
     const int row = cur.row() + step;
@@ -215,7 +300,7 @@ void DBGrid::moveCell(bool forward)
     for (int c = forward ? 0 : columns - 1; c >= 0 && c < columns && column < 0; c += step)
         if (cellEditable(c))
             column = c;
-    setCurrentIndex(m_model->index(row, column < 0 ? cur.column() : column));
+    setCurrentIndex(m_rows->index(row, column < 0 ? cur.column() : column));
 }
 
 void DBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
@@ -244,9 +329,35 @@ bool DBGrid::focusNextPrevChild(bool next)
     return QTableView::focusNextPrevChild(next);
 }
 
+bool DBGrid::event(QEvent* e)
+{
+    // Escape first undoes what was typed in the row before any window shortcut may take it.
+    if (e->type() == QEvent::ShortcutOverride && m_dataEntry
+        && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
+        ds::ClientDataSet* d = dataSet();
+        if (d && d->Modified()
+            && (d->State() == ds::DataSetState::Insert || d->State() == ds::DataSetState::Edit)) {
+            e->accept();
+            return true;
+        }
+    }
+    return QTableView::event(e);
+}
+
 void DBGrid::keyPressEvent(QKeyEvent* e)
 {
     const QModelIndex cur = currentIndex();
+    if (e->matches(QKeySequence::Copy)) {
+        commitEditor();
+        copySelection();
+        e->accept();
+        return;
+    }
+    if (e->matches(QKeySequence::Find) && !m_dataEntry) {
+        openFind();
+        e->accept();
+        return;
+    }
     if (m_dataEntry && m_model) {
         const GridColumn* column = cur.isValid() ? m_model->column(cur.column()) : nullptr;
         if (column && column->editor() == GridColumn::Editor::Button && GridDelegate::isButtonKey(e)) {
@@ -255,7 +366,7 @@ void DBGrid::keyPressEvent(QKeyEvent* e)
             return;
         }
         const bool plain = !(e->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::ShiftModifier));
-        const bool onLastRow = !cur.isValid() || cur.row() == m_model->rowCount() - 1;
+        const bool onLastRow = !cur.isValid() || cur.row() == m_rows->rowCount() - 1;
         if ((e->key() == Qt::Key_Down && plain && onLastRow) || (e->key() == Qt::Key_Insert && plain)) {
             appendRow();
             e->accept();
@@ -295,7 +406,7 @@ void DBGrid::pressButton(const QModelIndex& index)
         if (currentIndex() != index)
             setCurrentIndex(index);
         ds::ClientDataSet* d = dataSet();
-        if (!d || d->RecNo() != index.row())
+        if (!d || d->RecNo() != m_rows->dataRow(index.row()))
             return;
         if (d->State() == ds::DataSetState::Browse && m_model->dataSource()->autoEdit())
             d->Edit();
@@ -303,22 +414,240 @@ void DBGrid::pressButton(const QModelIndex& index)
     });
 }
 
-void DBGrid::contextMenuEvent(QContextMenuEvent* e)
-{
-    if (actions().isEmpty()) {
-        QTableView::contextMenuEvent(e);
-        return;
-    }
-    QMenu menu(this);
-    menu.addActions(actions());
-    menu.exec(e->globalPos());
-    e->accept();
-}
-
 void DBGrid::mouseDoubleClickEvent(QMouseEvent* e)
 {
     QTableView::mouseDoubleClickEvent(e);
     emit gridDoubleClicked();
+}
+
+} // namespace ui
+
+namespace ui {
+
+// ---- header
+
+void DBGrid::setupHeader()
+{
+    QHeaderView* h = horizontalHeader();
+    // A data-entry grid keeps the order in which rows are typed.
+    h->setSectionsClickable(!m_dataEntry);
+    h->setSortIndicatorShown(!m_dataEntry);
+    if (m_dataEntry) {
+        m_rows->sort(-1);
+        closeFind();
+    }
+    const QSignalBlocker quiet(h);
+    h->setSortIndicator(m_dataEntry ? -1 : m_rows->sortColumn(), m_rows->sortOrder());
+}
+
+// ---- moving along the rows shown
+
+void DBGrid::Prior()
+{
+    ds::ClientDataSet* d = dataSet();
+    if (!d)
+        return;
+    if (!m_rows->ordered()) {
+        d->Prior();
+        return;
+    }
+    const int v = viewRowOfCurrent();
+    if (m_rows->rowCount() > 0)
+        d->setRecNo(m_rows->dataRow(v < 0 ? 0 : std::max(v - 1, 0)));
+}
+
+void DBGrid::Next()
+{
+    ds::ClientDataSet* d = dataSet();
+    if (!d)
+        return;
+    if (!m_rows->ordered()) {
+        d->Next();
+        return;
+    }
+    const int v = viewRowOfCurrent();
+    if (m_rows->rowCount() > 0)
+        d->setRecNo(m_rows->dataRow(v < 0 ? 0 : std::min(v + 1, m_rows->rowCount() - 1)));
+}
+
+// ---- find
+
+void DBGrid::openFind()
+{
+    if (m_dataEntry || !m_model)
+        return;
+    if (!m_findBar) {
+        m_findBar = new FindBar(parentWidget());
+        // Above the grid in its parent's layout; over the grid's top where there is none.
+        auto* box = parentWidget() ? qobject_cast<QBoxLayout*>(parentWidget()->layout()) : nullptr;
+        if (box && box->indexOf(this) >= 0) {
+            box->insertWidget(box->indexOf(this), m_findBar);
+        } else {
+            m_findBar->setParent(this);
+            m_findBar->setAutoFillBackground(true);
+            m_findBar->setGeometry(0, 0, width(), m_findBar->sizeHint().height());
+        }
+        connect(m_findBar, &FindBar::textChanged, this, &DBGrid::setFindText);
+        connect(m_findBar, &FindBar::closed, this, [this] {
+            closeFind();
+            setFocus(Qt::OtherFocusReason);
+        });
+        connect(m_findBar, &FindBar::toRows, this, [this] { setFocus(Qt::OtherFocusReason); });
+        // Tab (and Enter, where a window turns it into Tab) goes from the box to the rows.
+        setTabOrder(m_findBar->edit(), this);
+    }
+    m_rows->prepareFind();
+    m_findBar->open();
+}
+
+void DBGrid::closeFind()
+{
+    if (!m_findBar)
+        return;
+    {
+        const QSignalBlocker quiet(m_findBar);
+        m_findBar->edit()->clear();
+    }
+    m_findBar->hide();
+    setFindText(QString());
+    m_rows->releaseFind();
+}
+
+void DBGrid::setFindText(const QString& text)
+{
+    commitEditor();
+    m_rows->setFilterText(text);
+    viewport()->update();
+}
+
+// ---- count
+
+void DBGrid::setCountWords(const QString& one, const QString& many)
+{
+    m_one = one;
+    m_many = many;
+    updateCount();
+}
+
+QString DBGrid::countText() const
+{
+    const ds::ClientDataSet* d = dataSet();
+    if (!d || !d->Active())
+        return QString();
+    int total = m_rows->totalRowCount();
+    int shown = m_rows->rowCount();
+    // A data-entry grid counts the rows typed: a new row left untouched is not one.
+    if (d->State() == ds::DataSetState::Insert && !d->Modified()) {
+        --total;
+        if (m_rows->viewRow(d->RecNo()) >= 0)
+            --shown;
+    }
+    const QLocale br(QLocale::Portuguese, QLocale::Brazil);
+    const QString words = total == 1 ? m_one : m_many;
+    const QString all = words.isEmpty() ? br.toString(total) : br.toString(total) + QLatin1Char(' ') + words;
+    if (!m_rows->filtering())
+        return all;
+    return br.toString(shown) + QStringLiteral(" de ") + all;
+}
+
+void DBGrid::updateCount()
+{
+    if (auto* label = qobject_cast<QLabel*>(m_footer))
+        label->setText(countText());
+}
+
+// ---- copy and export
+
+std::vector<int> DBGrid::selectedViewRows() const
+{
+    std::vector<int> rows;
+    if (selectionModel()) {
+        for (const QItemSelectionRange& r : selectionModel()->selection())
+            for (int v = r.top(); v <= r.bottom(); ++v)
+                rows.push_back(v);
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    if (rows.empty() && currentIndex().isValid())
+        rows.push_back(currentIndex().row());
+    return rows;
+}
+
+void DBGrid::copySelection()
+{
+    if (!m_model)
+        return;
+    QApplication::clipboard()->setText(tabSeparatedText(*m_rows, selectedViewRows()));
+}
+
+QString DBGrid::proposedExportPath() const
+{
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString name = (m_exportName.isEmpty() ? QStringLiteral("Exportação") : m_exportName) + QStringLiteral(".csv");
+    return QDir(dir.isEmpty() ? QDir::homePath() : dir).filePath(name);
+}
+
+void DBGrid::exportCsv()
+{
+    commitEditor();
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Exportar para CSV"), proposedExportPath(),
+                                                      QStringLiteral("Arquivos CSV (*.csv);;Todos os arquivos (*)"));
+    if (!path.isEmpty())
+        exportCsvTo(path);
+}
+
+ExportResult DBGrid::exportCsvTo(const QString& path)
+{
+    constexpr int kQuietRows = 50000;   // below this the export is over before a dialog would show
+    std::unique_ptr<QProgressDialog> dialog;
+    const int total = m_rows->rowCount();
+    if (total > kQuietRows) {
+        dialog = std::make_unique<QProgressDialog>(QStringLiteral("Exportando %1…").arg(countText()),
+                                                   QStringLiteral("Cancelar"), 0, total, window());
+        dialog->setWindowTitle(QStringLiteral("Exportar para CSV"));
+        dialog->setWindowModality(Qt::WindowModal);
+        dialog->setMinimumDuration(300);
+        dialog->setAutoClose(false);
+        dialog->setAutoReset(false);
+    }
+    QString error;
+    const ExportResult r = writeCsv(*m_rows, path, &error, [&](int done, int) {
+        if (!dialog)
+            return true;
+        dialog->setValue(done);
+        return !dialog->wasCanceled();
+    });
+    dialog.reset();
+    if (r == ExportResult::Failed)
+        Dialogs::current().notice(error);
+    return r;
+}
+
+void DBGrid::contextMenuEvent(QContextMenuEvent* e)
+{
+    QMenu menu(this);
+    QAction* copy = menu.addAction(QStringLiteral("Copiar"));
+    copy->setShortcut(QKeySequence::Copy);
+    QAction* exportAll = menu.addAction(QStringLiteral("Exportar para CSV…"));
+    if (!m_dataEntry) {
+        menu.addSeparator();
+        QAction* find = menu.addAction(QStringLiteral("Localizar…"));
+        find->setShortcut(QKeySequence::Find);
+        connect(find, &QAction::triggered, this, &DBGrid::openFind);
+    }
+    copy->setEnabled(m_model && m_rows->rowCount() > 0);
+    exportAll->setEnabled(m_model && dataSet() && dataSet()->Active());
+    connect(copy, &QAction::triggered, this, [this] {
+        commitEditor();
+        copySelection();
+    });
+    connect(exportAll, &QAction::triggered, this, [this] { guarded([this] { exportCsv(); }); });
+    if (!actions().isEmpty()) {
+        menu.addSeparator();
+        menu.addActions(actions());
+    }
+    menu.exec(e->globalPos());
+    e->accept();
 }
 
 } // namespace ui

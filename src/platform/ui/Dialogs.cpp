@@ -1,6 +1,7 @@
 #include "ui/Dialogs.h"
 #include "dataset/Abort.h"
 #include "db/DbError.h"
+#include "db/ShutdownWatch.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -35,17 +36,26 @@ void MessageBoxDialogs::notice(const QString& text)
     box.exec();
 }
 
-bool MessageBoxDialogs::confirm(const QString& text, bool defaultNo)
+bool MessageBoxDialogs::confirm(const QString& text)
 {
     QMessageBox box(QMessageBox::Question, QStringLiteral("Aviso"), text,
                     QMessageBox::Yes | QMessageBox::No, parentWindow());
-    box.setDefaultButton(defaultNo ? QMessageBox::No : QMessageBox::Yes);
+    // Enter on a question never runs what it guards.
+    box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }
 
 void MessageBoxDialogs::error(const QString& text)
 {
-    QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), text, QMessageBox::Ok, parentWindow());
+    // The program is ending on a signal: the failures its shutdown causes are no news.
+    if (db::ShutdownWatch::happened())
+        return;
+    // The first paragraph is the sentence for the operator, the rest the engine's detail.
+    const qsizetype cut = text.indexOf(QLatin1String("\n\n"));
+    QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), text.left(cut), QMessageBox::Ok,
+                    parentWindow());
+    if (cut >= 0)
+        box.setInformativeText(text.mid(cut + 2));
     box.exec();
 }
 
@@ -54,9 +64,13 @@ QString errorText(const std::exception& e)
     const QString text = QString::fromUtf8(e.what());
     const auto* dbError = dynamic_cast<const db::DbError*>(&e);
     if (dbError && dbError->isConnectionLost())
-        return QStringLiteral("A conexão com o banco de dados foi perdida. Nada do que estava sendo gravado foi "
-                              "guardado. Feche o %1 e abra-o de novo quando o banco de dados estiver disponível.\n\n")
+        return QStringLiteral("A conexão com o banco de dados foi perdida e nada do que estava sendo gravado foi "
+                              "guardado: feche o %1 e abra-o de novo quando o banco de dados estiver disponível.\n\n")
                    .arg(QApplication::applicationName())
+            + text;
+    if (dbError && dbError->code() != 0)
+        return QStringLiteral("O banco de dados recusou a operação, que não foi concluída: confira o que foi "
+                              "digitado e tente de novo.\n\n")
             + text;
     return text;
 }

@@ -14,9 +14,8 @@ public:
     virtual ~Dialogs() = default;
     // Caption "Aviso", information icon, OK.
     virtual void notice(const QString& text) = 0;
-    // Caption "Aviso", question icon, Yes and No; true for Yes. With defaultNo, No is the
-    // default button, so that Enter never answers Yes.
-    virtual bool confirm(const QString& text, bool defaultNo = false) = 0;
+    // Caption "Aviso", question icon, Yes and No, No the default button; true for Yes.
+    virtual bool confirm(const QString& text) = 0;
     // The default error dialog for an error that left an event handler.
     virtual void error(const QString& text) = 0;
 
@@ -29,7 +28,7 @@ public:
 class MessageBoxDialogs : public Dialogs {
 public:
     void notice(const QString& text) override;
-    bool confirm(const QString& text, bool defaultNo = false) override;
+    bool confirm(const QString& text) override;
     void error(const QString& text) override;
 };
 

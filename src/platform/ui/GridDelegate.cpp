@@ -2,6 +2,8 @@
 #include "dataset/Field.h"
 #include "ui/DataSetModel.h"
 #include "ui/GridColumn.h"
+#include "ui/RowOrderModel.h"
+#include "ui/TextFold.h"
 #include "ui/Validators.h"
 
 #include <QApplication>
@@ -26,6 +28,9 @@ bool GridDelegate::isButtonKey(const QKeyEvent* k)
 GridColumn* GridDelegate::columnOf(const QModelIndex& index)
 {
     const auto* m = qobject_cast<const DataSetModel*>(index.model());
+    if (!m)
+        if (const auto* rows = qobject_cast<const RowOrderModel*>(index.model()))
+            m = rows->dataModel();
     if (!m || index.column() < 0 || index.column() >= m->columnCount())
         return nullptr;
     return m->column(index.column());
@@ -51,7 +56,8 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
 {
     const GridColumn* c = columnOf(index);
     if (!c || c->editor() != GridColumn::Editor::Button) {
-        QStyledItemDelegate::paint(painter, option, index);
+        if (!paintMatch(painter, option, index))
+            QStyledItemDelegate::paint(painter, option, index);
         return;
     }
     // The cell's text beside its button; the button is shown in every row.
@@ -73,6 +79,44 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     button.iconSize = QSize(16, 16);
     button.palette = option.palette;
     style->drawControl(QStyle::CE_PushButton, &button, painter, w);
+}
+
+bool GridDelegate::paintMatch(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const auto* rows = qobject_cast<const RowOrderModel*>(index.model());
+    if (!rows || !rows->filtering())
+        return false;
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const auto [at, length] = findFolded(opt.text, rows->foldedFilter());
+    if (at < 0)
+        return false;
+    const QWidget* w = option.widget;
+    QStyle* style = w ? w->style() : QApplication::style();
+    // The cell without its text, then a mark behind the match, then the text.
+    QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, w);
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
+    textRect.adjust(margin, 0, -margin, 0);
+    const QString text = opt.text;
+    opt.text.clear();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+    const QFontMetrics fm(opt.font);
+    const QString shown = fm.elidedText(text, opt.textElideMode, textRect.width());
+    const int width = fm.horizontalAdvance(shown);
+    const int left = (opt.displayAlignment & Qt::AlignRight) ? textRect.right() + 1 - width : textRect.left();
+    if (shown == text) {
+        const int x = left + fm.horizontalAdvance(text.left(at));
+        const int markWidth = fm.horizontalAdvance(text.mid(at, length));
+        const QRect mark(x, textRect.top() + 1, markWidth, textRect.height() - 2);
+        painter->fillRect(mark.intersected(textRect), QColor(255, 214, 0, 200));
+    }
+    const bool selected = opt.state & QStyle::State_Selected;
+    painter->save();
+    painter->setFont(opt.font);
+    painter->setPen(opt.palette.color(QPalette::Normal, selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->drawText(textRect, int(opt.displayAlignment) | Qt::TextSingleLine, shown);
+    painter->restore();
+    return true;
 }
 
 QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const

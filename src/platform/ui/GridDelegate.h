@@ -52,6 +52,10 @@ protected:
     bool eventFilter(QObject* editor, QEvent* event) override;
 
 private:
+    // A cell that holds the find text of its grid, with the match marked; false when the
+    // cell has no match to mark.
+    bool paintMatch(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+
     GridStyle m_odd;
 };
 

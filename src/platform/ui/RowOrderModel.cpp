@@ -1,0 +1,388 @@
+#include "ui/RowOrderModel.h"
+#include "dataset/ClientDataSet.h"
+#include "ui/DataSetModel.h"
+#include "ui/TextFold.h"
+
+#include <numeric>
+
+namespace ui {
+
+RowOrderModel::RowOrderModel(QObject* parent)
+    : QAbstractProxyModel(parent)
+{
+}
+
+DataSetModel* RowOrderModel::dataModel() const
+{
+    return qobject_cast<DataSetModel*>(sourceModel());
+}
+
+void RowOrderModel::setSourceModel(QAbstractItemModel* source)
+{
+    beginResetModel();
+    for (const auto& c : m_sourceConnections)
+        disconnect(c);
+    m_sourceConnections.clear();
+    QAbstractProxyModel::setSourceModel(source);
+    if (source) {
+        auto& c = m_sourceConnections;
+        using M = QAbstractItemModel;
+        c.push_back(connect(source, &M::dataChanged, this, &RowOrderModel::sourceDataChanged));
+        c.push_back(connect(source, &M::headerDataChanged, this, &RowOrderModel::headerDataChanged));
+        c.push_back(connect(source, &M::rowsAboutToBeInserted, this,
+                            [this](const QModelIndex&, int f, int l) { sourceRowsAboutToBeInserted(f, l); }));
+        c.push_back(connect(source, &M::rowsInserted, this, [this](const QModelIndex&, int f, int l) { sourceRowsInserted(f, l); }));
+        c.push_back(connect(source, &M::rowsAboutToBeRemoved, this,
+                            [this](const QModelIndex&, int f, int l) { sourceRowsAboutToBeRemoved(f, l); }));
+        c.push_back(connect(source, &M::rowsRemoved, this, [this](const QModelIndex&, int f, int l) { sourceRowsRemoved(f, l); }));
+        c.push_back(connect(source, &M::columnsAboutToBeInserted, this,
+                            [this](const QModelIndex&, int f, int l) { beginInsertColumns(QModelIndex(), f, l); }));
+        c.push_back(connect(source, &M::columnsInserted, this, [this] {
+            m_find.clear();
+            m_keys.clear();
+            endInsertColumns();
+        }));
+        c.push_back(connect(source, &M::columnsAboutToBeRemoved, this,
+                            [this](const QModelIndex&, int f, int l) { beginRemoveColumns(QModelIndex(), f, l); }));
+        c.push_back(connect(source, &M::columnsRemoved, this, [this] { endRemoveColumns(); }));
+        c.push_back(connect(source, &M::modelAboutToBeReset, this, [this] { beginResetModel(); }));
+        c.push_back(connect(source, &M::modelReset, this, [this] {
+            dataChangedInSource();
+            m_find.clear();
+            rebuild();
+            endResetModel();
+            emit countChanged();
+        }));
+        c.push_back(connect(source, &M::layoutChanged, this, [this] {
+            beginResetModel();
+            dataChangedInSource();
+            m_find.clear();
+            rebuild();
+            endResetModel();
+            emit countChanged();
+        }));
+    }
+    dataChangedInSource();
+    m_find.clear();
+    rebuild();
+    endResetModel();
+    emit countChanged();
+}
+
+std::vector<int> RowOrderModel::fieldsOfColumns() const
+{
+    std::vector<int> fields;
+    const DataSetModel* m = dataModel();
+    for (int c = 0; m && c < m->columnCount(); ++c)
+        if (const ds::Field* f = m->column(c)->field())
+            fields.push_back(f->index());
+    return fields;
+}
+
+int RowOrderModel::pinnedRow() const
+{
+    const DataSetModel* m = dataModel();
+    const ds::ClientDataSet* d = m ? m->dataSet() : nullptr;
+    if (!d || !d->Active() || d->State() == ds::DataSetState::Browse)
+        return -1;
+    return d->RecNo();
+}
+
+void RowOrderModel::dataChangedInSource()
+{
+    // What was made of the rows as they were no longer holds; the folded rows are kept in
+    // step by the callers.
+    m_keys.clear();
+    m_sorted.clear();
+    m_matchNeedle.clear();
+    m_matches.clear();
+}
+
+// ---- making the order
+
+void RowOrderModel::prepareFind()
+{
+    m_findWanted = true;
+    const DataSetModel* m = dataModel();
+    if (!m_find.built() && m && m->dataSet() && m->dataSet()->Active())
+        m_find.build(*m->dataSet(), fieldsOfColumns());
+}
+
+void RowOrderModel::releaseFind()
+{
+    m_findWanted = false;
+    m_find.clear();
+    m_matchNeedle.clear();
+    m_matches.clear();
+}
+
+void RowOrderModel::setFilterText(const QString& text)
+{
+    if (text == m_filterText)
+        return;
+    m_filterText = text;
+    m_foldedFilter = foldText(text);
+    m_needle = FindIndex::foldNeedle(text);
+    if (m_needle.empty()) {
+        m_matchNeedle.clear();
+        m_matches.clear();
+    }
+    beginResetModel();
+    rebuild();
+    endResetModel();
+    emit countChanged();
+}
+
+void RowOrderModel::sort(int column, Qt::SortOrder order)
+{
+    if (column >= columnCount() || (column == m_sortColumn && order == m_sortOrder && (column >= 0 || !m_active)))
+        return;
+    if (column != m_sortColumn)
+        m_keys.clear();
+    m_sortColumn = column;
+    m_sortOrder = order;
+    m_sorted.clear();
+    beginResetModel();
+    rebuild();
+    endResetModel();
+    emit countChanged();
+}
+
+void RowOrderModel::rebuild()
+{
+    const DataSetModel* m = dataModel();
+    const ds::ClientDataSet* d = m ? m->dataSet() : nullptr;
+    const int n = m ? m->rowCount() : 0;
+    const bool sorting = m_sortColumn >= 0 && m_sortColumn < columnCount() && m->column(m_sortColumn)->field();
+    if (!d || (!filtering() && !sorting)) {
+        m_active = false;
+        m_rows.clear();
+        m_rows.shrink_to_fit();
+        m_viewOf.clear();
+        m_viewOf.shrink_to_fit();
+        return;
+    }
+    m_active = true;
+
+    const std::vector<int>* base = nullptr;
+    std::vector<int> identity;
+    if (sorting) {
+        if (int(m_sorted.size()) != n) {
+            const int field = m->column(m_sortColumn)->field()->index();
+            if (m_keys.field() != field || int(m_keys.keys().size()) != n)
+                m_keys.build(*d, field);
+            m_sorted.resize(size_t(n));
+            std::iota(m_sorted.begin(), m_sorted.end(), 0);
+            m_keys.sort(m_sorted, m_sortOrder == Qt::DescendingOrder);
+        }
+        base = &m_sorted;
+    } else {
+        identity.resize(size_t(n));
+        std::iota(identity.begin(), identity.end(), 0);
+        base = &identity;
+    }
+
+    if (!filtering()) {
+        m_rows = *base;
+        rebuildInverse();
+        return;
+    }
+
+    if (!m_find.built() || m_find.rowCount() != n) {
+        m_find.clear();
+        m_find.build(*d, fieldsOfColumns());
+    }
+    // A longer needle that holds the last one can only match rows that matched it.
+    const bool narrower = !m_matchNeedle.empty() && m_needle.find(m_matchNeedle) != std::string::npos;
+    m_find.scan(m_needle, m_hit, narrower ? &m_matches : nullptr);
+    m_matches.clear();
+    for (int r = 0; r < n; ++r)
+        if (m_hit[size_t(r)])
+            m_matches.push_back(r);
+    m_matchNeedle = m_needle;
+
+    const int pinned = pinnedRow();
+    m_rows.clear();
+    m_rows.reserve(m_matches.size() + 1);
+    for (int r : *base)
+        if (m_hit[size_t(r)] || r == pinned)
+            m_rows.push_back(r);
+    rebuildInverse();
+}
+
+void RowOrderModel::rebuildInverse()
+{
+    const DataSetModel* m = dataModel();
+    const int n = m ? m->rowCount() : 0;
+    m_viewOf.assign(size_t(n), -1);
+    for (size_t v = 0; v < m_rows.size(); ++v)
+        if (m_rows[v] >= 0 && m_rows[v] < n)
+            m_viewOf[size_t(m_rows[v])] = int(v);
+}
+
+// ---- mapping
+
+int RowOrderModel::viewRow(int dataRow) const
+{
+    if (!m_active)
+        return dataRow >= 0 && dataRow < rowCount() ? dataRow : -1;
+    return dataRow >= 0 && dataRow < int(m_viewOf.size()) ? m_viewOf[size_t(dataRow)] : -1;
+}
+
+int RowOrderModel::dataRow(int viewRow) const
+{
+    if (viewRow < 0 || viewRow >= rowCount())
+        return -1;
+    return m_active ? m_rows[size_t(viewRow)] : viewRow;
+}
+
+int RowOrderModel::totalRowCount() const
+{
+    return sourceModel() ? sourceModel()->rowCount() : 0;
+}
+
+QModelIndex RowOrderModel::mapToSource(const QModelIndex& proxy) const
+{
+    if (!proxy.isValid() || !sourceModel())
+        return QModelIndex();
+    const int r = dataRow(proxy.row());
+    return r < 0 ? QModelIndex() : sourceModel()->index(r, proxy.column());
+}
+
+QModelIndex RowOrderModel::mapFromSource(const QModelIndex& source) const
+{
+    if (!source.isValid())
+        return QModelIndex();
+    const int v = viewRow(source.row());
+    return v < 0 ? QModelIndex() : createIndex(v, source.column());
+}
+
+QModelIndex RowOrderModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (parent.isValid() || row < 0 || column < 0 || row >= rowCount() || column >= columnCount())
+        return QModelIndex();
+    return createIndex(row, column);
+}
+
+QModelIndex RowOrderModel::parent(const QModelIndex&) const
+{
+    return QModelIndex();
+}
+
+int RowOrderModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.isValid() || !sourceModel())
+        return 0;
+    return m_active ? int(m_rows.size()) : sourceModel()->rowCount();
+}
+
+int RowOrderModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() || !sourceModel() ? 0 : sourceModel()->columnCount();
+}
+
+QVariant RowOrderModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && sourceModel())
+        return sourceModel()->headerData(section, orientation, role);
+    return QAbstractItemModel::headerData(section, orientation, role);
+}
+
+// ---- following the dataset
+
+void RowOrderModel::sourceDataChanged(const QModelIndex& tl, const QModelIndex& br, const QList<int>& roles)
+{
+    if (!tl.isValid())
+        return;
+    const DataSetModel* m = dataModel();
+    for (int r = tl.row(); r <= br.row(); ++r)
+        if (m_find.built())
+            m_find.updateRow(*m->dataSet(), r);
+    dataChangedInSource();
+    if (!m_active) {
+        emit dataChanged(index(tl.row(), tl.column()), index(br.row(), br.column()), roles);
+        return;
+    }
+    for (int r = tl.row(); r <= br.row(); ++r) {
+        const int v = viewRow(r);
+        if (v >= 0)
+            emit dataChanged(index(v, tl.column()), index(v, br.column()), roles);
+    }
+}
+
+void RowOrderModel::sourceRowsAboutToBeInserted(int first, int last)
+{
+    if (!m_active)
+        beginInsertRows(QModelIndex(), first, last);
+}
+
+void RowOrderModel::sourceRowsInserted(int first, int last)
+{
+    const DataSetModel* m = dataModel();
+    const int count = last - first + 1;
+    for (int r = first; r <= last; ++r)
+        if (m_find.built())
+            m_find.insertRow(*m->dataSet(), r);
+    dataChangedInSource();
+    if (!m_active) {
+        endInsertRows();
+        emit countChanged();
+        return;
+    }
+    // New rows go to the end of what is shown.
+    const int at = int(m_rows.size());
+    beginInsertRows(QModelIndex(), at, at + count - 1);
+    for (int& r : m_rows)
+        if (r >= first)
+            r += count;
+    for (int r = first; r <= last; ++r)
+        m_rows.push_back(r);
+    rebuildInverse();
+    endInsertRows();
+    emit countChanged();
+}
+
+void RowOrderModel::sourceRowsAboutToBeRemoved(int first, int last)
+{
+    if (!m_active) {
+        beginRemoveRows(QModelIndex(), first, last);
+        return;
+    }
+    // The dataset removes one row at a time.
+    m_removing = first == last ? viewRow(first) : -1;
+    if (m_removing >= 0)
+        beginRemoveRows(QModelIndex(), m_removing, m_removing);
+}
+
+void RowOrderModel::sourceRowsRemoved(int first, int last)
+{
+    for (int r = last; r >= first; --r)
+        m_find.removeRow(r);
+    dataChangedInSource();
+    if (!m_active) {
+        endRemoveRows();
+        emit countChanged();
+        return;
+    }
+    const int count = last - first + 1;
+    std::vector<int> rows;
+    rows.reserve(m_rows.size());
+    for (int r : m_rows) {
+        if (r >= first && r <= last)
+            continue;
+        rows.push_back(r > last ? r - count : r);
+    }
+    m_rows.swap(rows);
+    rebuildInverse();
+    if (m_removing >= 0) {
+        m_removing = -1;
+        endRemoveRows();
+    } else if (first != last) {
+        // Several rows at once (never done by the dataset): start afresh.
+        beginResetModel();
+        endResetModel();
+    }
+    emit countChanged();
+}
+
+} // namespace ui

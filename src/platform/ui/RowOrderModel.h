@@ -1,0 +1,99 @@
+// The rows of a DataSetModel as a grid shows them: filtered by a find text and sorted by a
+// column, through a vector of dataset rows (view row → dataset row) and its inverse. With
+// neither a find text nor a sort it is the identity and holds no vector.
+//
+// The find text matches, without regard to case or accents, any column's text; the row
+// being edited or appended is always shown. A row that is appended while a find or a sort
+// is on goes to the end, and a row that changes keeps its place: the order is made afresh
+// only when the find text or the sort changes, or the dataset is reloaded.
+#pragma once
+
+#include <QAbstractProxyModel>
+#include <string>
+#include <vector>
+
+#include "ui/FindIndex.h"
+#include "ui/SortKeys.h"
+
+namespace ui {
+
+class DataSetModel;
+
+class RowOrderModel : public QAbstractProxyModel {
+    Q_OBJECT
+public:
+    explicit RowOrderModel(QObject* parent = nullptr);
+
+    void setSourceModel(QAbstractItemModel* source) override;
+    DataSetModel* dataModel() const;
+
+    // ---- find
+    void setFilterText(const QString& text);
+    const QString& filterText() const { return m_filterText; }
+    // The find text folded, as the cells' texts are folded for the match.
+    const QString& foldedFilter() const { return m_foldedFilter; }
+    bool filtering() const { return !m_needle.empty(); }
+    // Folds every row now, so that the first keystroke of a find does not pay for it.
+    void prepareFind();
+    // Drops the folded rows (the find bar was closed).
+    void releaseFind();
+
+    // ---- sort; column -1 gives back the dataset's order
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    int sortColumn() const { return m_sortColumn; }
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
+
+    // ---- rows
+    bool ordered() const { return m_active; }
+    int viewRow(int dataRow) const;   // -1 when hidden
+    int dataRow(int viewRow) const;   // -1 when out of range
+    int totalRowCount() const;        // every row of the dataset
+
+    QModelIndex mapToSource(const QModelIndex& proxy) const override;
+    QModelIndex mapFromSource(const QModelIndex& source) const override;
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool hasChildren(const QModelIndex& parent = QModelIndex()) const override { return !parent.isValid() && rowCount() > 0; }
+
+signals:
+    // The number of rows shown or of all rows may have changed.
+    void countChanged();
+
+private:
+    void rebuild();
+    void rebuildInverse();
+    std::vector<int> fieldsOfColumns() const;
+    int pinnedRow() const;
+    void dataChangedInSource();
+
+    void sourceDataChanged(const QModelIndex& tl, const QModelIndex& br, const QList<int>& roles);
+    void sourceRowsAboutToBeInserted(int first, int last);
+    void sourceRowsInserted(int first, int last);
+    void sourceRowsAboutToBeRemoved(int first, int last);
+    void sourceRowsRemoved(int first, int last);
+
+    QString m_filterText;
+    QString m_foldedFilter;
+    std::string m_needle;
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+
+    bool m_active = false;
+    std::vector<int> m_rows;     // view row → dataset row
+    std::vector<int> m_viewOf;   // dataset row → view row, -1 when hidden
+
+    FindIndex m_find;
+    bool m_findWanted = false;
+    SortKeys m_keys;
+    std::vector<int> m_sorted;           // every dataset row in the sort's order
+    std::string m_matchNeedle;           // the needle whose matches m_matches holds
+    std::vector<int> m_matches;          // dataset rows that matched it, ascending
+    std::vector<char> m_hit;
+    int m_removing = -1;                 // the view row being removed
+    std::vector<QMetaObject::Connection> m_sourceConnections;
+};
+
+} // namespace ui

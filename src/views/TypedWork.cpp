@@ -1,0 +1,75 @@
+#include "views/TypedWork.h"
+#include "dataset/ClientDataSet.h"
+
+namespace typed {
+
+namespace {
+bool blank(const QVariant& v)
+{
+    return !v.isValid() || v.isNull() || v.toString().isEmpty();
+}
+
+bool editing(const ds::ClientDataSet& d)
+{
+    return d.Active() && (d.State() == ds::DataSetState::Edit || d.State() == ds::DataSetState::Insert);
+}
+
+// Hands what the controls hold to the fields; false when a field refused it.
+bool handOver(ds::ClientDataSet& d)
+{
+    if (!editing(d))
+        return true;
+    try {
+        d.UpdateRecord();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+} // namespace
+
+bool editHoldsChanges(ds::ClientDataSet& d)
+{
+    if (!editing(d))
+        return false;
+    if (!handOver(d))
+        return true;
+    const bool inserting = d.State() == ds::DataSetState::Insert;
+    const int row = inserting ? d.RecordCount() : d.RecNo();
+    for (int f = 0; f < d.fieldCount(); ++f) {
+        const QVariant now = d.valueAt(row, f);
+        if (inserting ? !blank(now) : (blank(now) != blank(d.store().value(row, f))
+                                       || (!blank(now) && now != d.store().value(row, f))))
+            return true;
+    }
+    return false;
+}
+
+int typedRows(ds::ClientDataSet& buffer, const ds::Field& tag, const ds::Field& farm)
+{
+    if (!buffer.Active())
+        return 0;
+    const bool refused = !handOver(buffer);
+    int rows = 0;
+    for (int r = 0; r < buffer.visibleRowCount(); ++r)
+        if (!blank(buffer.valueAt(r, tag.index())) || !blank(buffer.valueAt(r, farm.index())))
+            ++rows;
+    // A cell whose value the field refused still holds what was typed.
+    if (refused && rows == 0)
+        rows = 1;
+    return rows;
+}
+
+QString discardRowsQuestion(int rows)
+{
+    if (rows == 1)
+        return QStringLiteral("Descartar o registro digitado?");
+    return QStringLiteral("Descartar os %1 registros digitados?").arg(rows);
+}
+
+QString discardChangesQuestion()
+{
+    return QStringLiteral("Descartar as alterações?");
+}
+
+} // namespace typed
