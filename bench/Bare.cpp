@@ -1,6 +1,8 @@
 #include "Bare.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 using namespace Firebird;
@@ -155,6 +157,69 @@ void Bare::batchInsert(int n, int farms)
     farm->free(&m_st);
     ins->free(&m_st);
     tra->commit(&m_st);
+}
+
+long long Bare::farmsByKeys(const std::vector<int>& keys)
+{
+    ITransaction* tra = startTx(true);
+    IStatement* stmt = m_att->prepare(&m_st, tra, 0, "select * from fazenda where id = ?", 3, IStatement::PREPARE_PREFETCH_METADATA);
+    IMessageMetadata* in = stmt->getInputMetadata(&m_st);
+    IMessageMetadata* out = stmt->getOutputMetadata(&m_st);
+    std::vector<unsigned char> inBuf(in->getMessageLength(&m_st)), outBuf(out->getMessageLength(&m_st));
+    const unsigned keyOff = in->getOffset(&m_st, 0), keyNull = in->getNullOffset(&m_st, 0);
+    long long found = 0;
+    for (const int k : keys) {
+        const ISC_LONG key = k;
+        std::memcpy(&inBuf[keyOff], &key, sizeof key);
+        *reinterpret_cast<short*>(&inBuf[keyNull]) = 0;
+        IResultSet* rs = stmt->openCursor(&m_st, tra, in, inBuf.data(), out, 0);
+        if (rs->fetchNext(&m_st, outBuf.data()) == IStatus::RESULT_OK)
+            ++found;
+        rs->close(&m_st);
+    }
+    in->release();
+    out->release();
+    stmt->free(&m_st);
+    tra->commit(&m_st);
+    return found;
+}
+
+long long Bare::tagsStored(const std::vector<QByteArray>& tags)
+{
+    constexpr size_t chunk = 500;
+    std::string sql = "select tag from animal where tag in (?";
+    for (size_t i = 1; i < chunk; ++i)
+        sql += ", ?";
+    sql += ")";
+    ITransaction* tra = startTx(true);
+    IStatement* stmt = m_att->prepare(&m_st, tra, 0, sql.c_str(), 3, IStatement::PREPARE_PREFETCH_METADATA);
+    IMessageMetadata* in = stmt->getInputMetadata(&m_st);
+    IMessageMetadata* out = stmt->getOutputMetadata(&m_st);
+    std::vector<unsigned char> inBuf(in->getMessageLength(&m_st)), outBuf(out->getMessageLength(&m_st));
+    std::vector<unsigned> off(chunk), nullOff(chunk);
+    for (unsigned i = 0; i < chunk; ++i) {
+        off[i] = in->getOffset(&m_st, i);
+        nullOff[i] = in->getNullOffset(&m_st, i);
+    }
+    long long found = 0;
+    for (size_t from = 0; from < tags.size(); from += chunk) {
+        for (size_t i = 0; i < chunk; ++i) {
+            const QByteArray& tag = tags[std::min(from + i, tags.size() - 1)];
+            const unsigned short len = static_cast<unsigned short>(tag.size());
+            std::memcpy(&inBuf[off[i]], &len, 2);
+            std::memcpy(&inBuf[off[i] + 2], tag.constData(), len);
+            *reinterpret_cast<short*>(&inBuf[nullOff[i]]) = 0;
+        }
+        IResultSet* rs = stmt->openCursor(&m_st, tra, in, inBuf.data(), out, 0);
+        while (rs->fetchNext(&m_st, outBuf.data()) == IStatus::RESULT_OK)
+            ++found;
+        rs->close(&m_st);
+    }
+    in->release();
+    out->release();
+    stmt->free(&m_st);
+    tra->commit(&m_st);
+    return found;
 }
 
 void Bare::farmSaves(int n, int firstName)

@@ -2,7 +2,9 @@
 // allows, doing what the application does without any of its layers.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <vector>
 #include <firebird/Interface.h>
 
 namespace bench {
@@ -18,6 +20,10 @@ public:
     long long farmLookups(int n, int farms);
     // In one transaction, per row: next key, farm by key, insert; then commit.
     void batchInsert(int n, int farms);
+    // The farm by key once for each of these keys; answers how many exist.
+    long long farmsByKeys(const std::vector<int>& keys);
+    // How many of these distinct tags stored animals carry: "tag in (...)" in chunks of 500.
+    long long tagsStored(const std::vector<QByteArray>& tags);
     // n new farms, each in a transaction of its own: name count, next key, insert, commit.
     void farmSaves(int n, int firstName);
 

@@ -1,5 +1,5 @@
-// The window workloads: the animal registry's batch save, the farm registry's save of a
-// new farm, and scrolling the animal registry's browse grid.
+// The window workloads: the animal registry's batch save and paste, the farm registry's
+// save of a new farm, and scrolling the animal registry's browse grid.
 #include "Bare.h"
 #include "Measure.h"
 #include "Workloads.h"
@@ -14,6 +14,7 @@
 #include "Module.h"
 #include "data/UDados.h"
 #include "ui/DBGrid.h"
+#include "views/DuplicateTags.h"
 #include "views/ViewAnimal.h"
 #include "views/ViewFazenda.h"
 
@@ -88,6 +89,10 @@ Timings batchSave(Context& c, long long rows)
         refreshTimer.invalidate();
     });
     std::vector<double> refreshes;
+    // The bare inserts' tags, checked against the stored ones as the save checks its own.
+    std::vector<QByteArray> bareTags;
+    for (int i = 0; i < n; ++i)
+        bareTags.push_back(QByteArray::number(900000000 + i));
     int batchNo = 0;
     // Typing the batch is not timed; Salvar is, less the final refresh.
     const auto save = [&] {
@@ -107,12 +112,92 @@ Timings batchSave(Context& c, long long rows)
         refreshes.push_back(refresh);
         return total - refresh;
     };
-    const Timings t = alternate(c.opt.runs, save, [&] { return seconds([&] { bare.batchInsert(n, c.opt.animalFarms); }); });
+    const Timings t = alternate(c.opt.runs, save, [&] {
+        return seconds([&] {
+            bare.tagsStored(bareTags);
+            bare.batchInsert(n, c.opt.animalFarms);
+        });
+    });
     FrmAnimal = nullptr;
     delete w;
-    char extra[96];
-    std::snprintf(extra, sizeof extra, " rows_per_second=%.0f refresh=%.3f batch=%d", n / t.app, medianOf(refreshes), n);
+    // The duplicate check alone, part of the times above: a batch of new tags, and one whose
+    // every tag is stored.
+    QStringList fresh, taken;
+    for (int i = 0; i < n; ++i) {
+        fresh << QString::number(700000000 + i);
+        taken << QString::number(100001 + qint64(i) * std::max<qint64>(1, rows / n));
+    }
+    const double dupCheck = median(c.opt.shortRuns, [&] { duplicates::inBatch(*m.dm.Acesso, fresh); });
+    const double dupStored = median(c.opt.shortRuns, [&] {
+        if (duplicates::inBatch(*m.dm.Acesso, taken).tags.size() != taken.size())
+            throw std::runtime_error("duplicate check missed stored tags");
+    });
+    char extra[160];
+    std::snprintf(extra, sizeof extra, " rows_per_second=%.0f refresh=%.3f batch=%d dup_check=%.4f dup_check_all_stored=%.4f",
+                  n / t.app, medianOf(refreshes), n, dupCheck, dupStored);
     report("batch_save", rows, t.app, t.base, extra);
+    return t;
+}
+
+Timings batchPaste(Context& c)
+{
+    Module m(c.params);
+    Bare bare(c.params.database, c.params.user, c.params.password);
+    const int n = c.opt.batch;
+    // As a spreadsheet gives it: a header, then a 15-digit tag and a farm key a line, CRLF.
+    QString text = QStringLiteral("TAG\tFAZENDA\r\n");
+    for (int i = 0; i < n; ++i)
+        text += QStringLiteral("076%1\t%2\r\n").arg(i, 12, 10, QLatin1Char('0')).arg(1 + i % c.opt.animalFarms);
+
+    TFrmAnimal* w = new TFrmAnimal();
+    FrmAnimal = w;
+    w->resize(919, 543);
+    w->show();
+    QApplication::processEvents();
+    // Pasting into an empty batch, up to the grid painted with the rows.
+    const auto paste = [&] {
+        w->ColarLinhas(text);
+        w->cxGrid2->viewport()->repaint();
+        if (m.dm.cdsAnimalTemp->RecordCount() != n)
+            throw std::runtime_error("the paste did not make every row");
+    };
+    // The bare loop: the same lines read, the same keys looked up once each.
+    const auto bareParse = [&] {
+        struct Row {
+            QString tag;
+            int farm;
+        };
+        std::vector<Row> rowsRead;
+        std::vector<int> keys;
+        std::vector<char> seen(size_t(c.opt.farms) + 1, 0);
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            QString line = lines[i];
+            line.remove(QLatin1Char('\r'));
+            const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+            if (tab < 0)
+                continue;
+            const QString tag = line.left(tab).trimmed();
+            bool ok = false;
+            const int farm = line.mid(tab + 1).trimmed().toInt(&ok);
+            if (!ok || tag.isEmpty() || tag.size() > 15)
+                continue;
+            rowsRead.push_back({tag, farm});
+            if (farm > 0 && farm <= c.opt.farms && !seen[size_t(farm)]) {
+                seen[size_t(farm)] = 1;
+                keys.push_back(farm);
+            }
+        }
+        if (bare.farmsByKeys(keys) != (long long)keys.size() || rowsRead.size() != size_t(n))
+            throw std::runtime_error("the bare paste read other rows");
+    };
+    const Timings t = compare(c.opt.runs, paste, bareParse, [&] { w->btnIncluirClick(w->btnIncluir); });
+    w->btnCancelarClick(w->btnCancelar);
+    FrmAnimal = nullptr;
+    delete w;
+    char extra[64];
+    std::snprintf(extra, sizeof extra, " lines=%d farms=%d", n, std::min(n, c.opt.animalFarms));
+    report("batch_paste", c.opt.rows, t.app, t.base, extra);
     return t;
 }
 

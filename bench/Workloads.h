@@ -11,6 +11,7 @@ Timings loadAnimals(Context& c, long long rows);
 void loadFarms(Context& c);
 void farmLookup(Context& c);
 Timings batchSave(Context& c, long long rows);
+Timings batchPaste(Context& c);
 void farmSave(Context& c);
 Timings reportPaginate(Context& c, long long rows);
 void reportFirstPage(Context& c);

@@ -115,6 +115,8 @@ int main(int argc, char** argv)
             bench::startup(c);
         if (c.wants("batch_save"))
             keep("batch_save", c.opt.rows, bench::batchSave(c, c.opt.rows), c.opt.batch);
+        if (c.wants("batch_paste"))
+            bench::batchPaste(c);
         if (c.wants("farm_save"))
             bench::farmSave(c);
 

@@ -15,5 +15,9 @@ create table animal (
   constraint fk_animal_fazenda foreign key (fazenda) references fazenda (id)
 );
 
+-- Finds the animals that carry a tag, so that a save can tell of tags already stored. A
+-- database made without it works all the same, reading every tag for that check instead.
+create index ix_animal_tag on animal (tag);
+
 create generator gen_fazenda;
 create generator gen_animal;

@@ -142,6 +142,9 @@ void TestBadInput::animalEditors_data()
     // Refused as a whole when pasted: the editor keeps the stored value.
     QTest::newRow("TAG pasted: digits") << "TAG" << "pasted" << "42" << "42" << "42:1" << none;
     QTest::newRow("TAG pasted: 15 digits") << "TAG" << "pasted" << "123456789012345" << "123456789012345" << "123456789012345:1" << none;
+    QTest::newRow("TAG pasted: leading zeros") << "TAG" << "pasted" << "000123" << "000123" << "000123:1" << none;
+    QTest::newRow("TAG typed: leading zeros") << "TAG" << "typed" << "076000000000123" << "076000000000123"
+                                              << "076000000000123:1" << none;
     for (const char* bad : {"12a", "-5", "+5", "1,5", "1.5", " 42 ", "1234567890123456", "99999999999999999999",
                             "4\n2", "1; delete from animal", "1 or 1=1"})
         QTest::addRow("TAG pasted: %s", bad) << "TAG" << "pasted" << QString::fromUtf8(bad) << "5" << "5:1" << none;
@@ -208,7 +211,9 @@ void TestBadInput::batchGridCells_data()
     for (const char* bad : {"4a", "-4", "4.0", " 4", "1234567890123456", "4\r\n", "1 or 1=1"})
         QTest::addRow("TAG pasted: %s", bad) << 0 << "pasted" << QString::fromUtf8(bad) << "" << incomplete;
     QTest::newRow("TAG pasted: emoji") << 0 << "pasted" << kOx + "4" << "" << incomplete;
-    QTest::newRow("TAG typed: leading zeros") << 0 << "typed" << "007" << "7:1" << saved;
+    QTest::newRow("TAG typed: leading zeros") << 0 << "typed" << "007" << "007:1" << saved;
+    QTest::newRow("TAG pasted: leading zeros") << 0 << "pasted" << "000123" << "000123:1" << saved;
+    QTest::newRow("TAG typed: 15 digits from 0") << 0 << "typed" << "076000000000123" << "076000000000123:1" << saved;
     QTest::newRow("TAG typed: spaces, controls, emoji") << 0 << "typed" << QStringLiteral(" 4\x01") + kOx + " 2" << "42:1" << saved;
     QTest::newRow("TAG typed: SQL-looking") << 0 << "typed" << "1 or 1=1" << "111:1" << saved;
 

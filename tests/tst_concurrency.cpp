@@ -28,16 +28,28 @@ qint64 nowNs()
 class LockHolder {
 public:
     LockHolder(const TestDb& db, const QString& sql, const QString& end)
-        : m_stamp(m_dir.filePath(QStringLiteral("ended")))
+        : m_stamp(m_dir.filePath(QStringLiteral("ended"))), m_go(m_dir.filePath(QStringLiteral("go")))
     {
+        // The transaction ends two seconds after go(), however long the start took.
         const QString script = QStringLiteral(
-            "(echo \"set transaction read committed record_version wait; %1\"; sleep 2; "
+            "(echo \"set transaction read committed record_version wait; %1\"; "
+            "while [ ! -e '%5' ]; do sleep 0.05; done; sleep 2; "
             "date +%s%N > '%2'; echo \"%3;\") | isql-fb -q -ch UTF8 '%4'")
-                                   .arg(sql, m_stamp, end, db.path());
+                                   .arg(sql, m_stamp, end, db.path(), m_go);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         m_process.start(QStringLiteral("bash"), {QStringLiteral("-c"), script});
     }
-    ~LockHolder() { m_process.waitForFinished(30000); }
+    ~LockHolder()
+    {
+        go();
+        m_process.waitForFinished(30000);
+    }
+    // Starts the two seconds after which the transaction ends.
+    void go()
+    {
+        QFile f(m_go);
+        f.open(QIODevice::WriteOnly);
+    }
     // When the other transaction ended (nanoseconds since the epoch); 0 while it runs.
     qint64 endedAt() const
     {
@@ -46,6 +58,7 @@ public:
     }
     QString output()
     {
+        go();
         m_process.waitForFinished(30000);
         return QString::fromUtf8(m_process.readAll());
     }
@@ -53,6 +66,7 @@ public:
 private:
     QTemporaryDir m_dir;
     QString m_stamp;
+    QString m_go;
     QProcess m_process;
 };
 
@@ -307,6 +321,7 @@ void TestConcurrency::saveMeetsALockedRow()
         QFAIL(qPrintable(QStringLiteral("the other transaction never held the row: ") + other.output()));
     QCOMPARE(other.endedAt(), 0);
 
+    other.go();
     w->btnSalvar->click();   // blocks until the other transaction ends
     const qint64 savedAt = nowNs();
     QVERIFY2(other.endedAt() != 0 && savedAt >= other.endedAt(), "the save did not wait for the other transaction");

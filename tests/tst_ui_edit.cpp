@@ -116,8 +116,8 @@ void TestUiEdit::typingEditsAndLeavingHandsOver()
     QCOMPARE(edited.count(), 4);
     QVERIFY(f.tagEdit->isModified());
     f.farmEdit->setFocus();
-    QCOMPARE(f.tag->asString(), QStringLiteral("77"));   // the number's plain text
-    QCOMPARE(f.tagEdit->text(), QStringLiteral("77"));
+    QCOMPARE(f.tag->asString(), QStringLiteral("0077"));   // every digit, as typed
+    QCOMPARE(f.tagEdit->text(), QStringLiteral("0077"));
     QCOMPARE(edited.count(), 4);                          // showing the stored value is no edit
 
     // Escape brings the field's value back.
@@ -237,7 +237,11 @@ void TestUiEdit::numbers_data()
     QTest::addColumn<qint64>("value");
 
     QTest::newRow("tag digits") << "TAG" << "123" << "123" << "123" << qint64(123);
-    QTest::newRow("tag leading zeros") << "TAG" << "007" << "007" << "7" << qint64(7);
+    QTest::newRow("tag leading zeros") << "TAG" << "007" << "007" << "007" << qint64(7);
+    QTest::newRow("tag 15 digits from 0") << "TAG" << "076000000000123" << "076000000000123" << "076000000000123"
+                                         << qint64(76000000000123);
+    QTest::newRow("tag zeros only") << "TAG" << "000" << "000" << "000" << qint64(0);
+    QTest::newRow("farm leading zeros") << "FAZENDA" << "007" << "007" << "7" << qint64(7);
     QTest::newRow("tag zero") << "TAG" << "0" << "0" << "0" << qint64(0);
     QTest::newRow("tag no letters, sign or decimals") << "TAG" << "1a-2,5.0" << "1250" << "1250" << qint64(1250);
     QTest::newRow("tag at most 15 digits") << "TAG" << "1234567890123456" << "123456789012345" << "123456789012345"

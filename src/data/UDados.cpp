@@ -130,6 +130,19 @@ void TDmDados::DataModuleCreate(QObject*)
     cdsAnimalTemp->Open();
 }
 
+std::optional<std::pair<int, QString>> TDmDados::farmByKey(qint64 key)
+{
+    SQLQuery->close();
+    SQLQuery->clear();
+    SQLQuery->add(QStringLiteral("select * from fazenda where id = ?"));
+    SQLQuery->addParam(key);
+    SQLQuery->open();
+    if (SQLQuery->isEmpty())
+        return std::nullopt;
+    return std::pair{SQLQuery->fieldByName(QStringLiteral("id")).asInteger(),
+                     SQLQuery->fieldByName(QStringLiteral("nome")).asString()};
+}
+
 void TDmDados::farmLookup(ds::Field& sender, ds::Field& fazenda, ds::Field& nome)
 {
     if (sender.isNull())   // cleared
@@ -144,20 +157,40 @@ void TDmDados::farmLookup(ds::Field& sender, ds::Field& fazenda, ds::Field& nome
     } reattach{fazenda, fazenda.onValidate};
     fazenda.onValidate = nullptr;
 
-    SQLQuery->close();
-    SQLQuery->clear();
-    SQLQuery->add(QStringLiteral("select * from fazenda where id = ?"));
-    SQLQuery->addParam(key);
-    SQLQuery->open();
+    std::optional<std::pair<int, QString>> farm;
+    if (m_lookupBatch) {
+        const auto known = m_lookupBatch->m_farms.find(key);
+        if (known != m_lookupBatch->m_farms.end()) {
+            farm = known->second;
+        } else {
+            farm = farmByKey(key);
+            ++m_lookupBatch->m_queries;
+            m_lookupBatch->m_farms.emplace(key, farm);
+        }
+    } else {
+        farm = farmByKey(key);
+    }
 
-    if (SQLQuery->isEmpty()) {
+    if (!farm) {
         nome.setAsString(QString());
         fazenda.setAsInteger(0);
-        ui::Dialogs::current().notice(QStringLiteral("Fazenda inexistente verifique novamente!"));
+        if (!m_lookupBatch)
+            ui::Dialogs::current().notice(QStringLiteral("Fazenda inexistente verifique novamente!"));
         ds::Abort();
     }
-    fazenda.setAsInteger(SQLQuery->fieldByName(QStringLiteral("id")).asInteger());
-    nome.setAsString(SQLQuery->fieldByName(QStringLiteral("nome")).asString());
+    fazenda.setAsInteger(farm->first);
+    nome.setAsString(farm->second);
+}
+
+TDmDados::FarmLookupBatch::FarmLookupBatch(TDmDados& dm)
+    : m_dm(dm)
+{
+    m_dm.m_lookupBatch = this;
+}
+
+TDmDados::FarmLookupBatch::~FarmLookupBatch()
+{
+    m_dm.m_lookupBatch = nullptr;
 }
 
 void TDmDados::cdsAnimalFAZENDAValidate(ds::Field& Sender)

@@ -5,6 +5,8 @@
 
 #include <QObject>
 #include <memory>
+#include <optional>
+#include <unordered_map>
 
 #include "dataset/ClientDataSet.h"
 #include "dataset/DataSetProvider.h"
@@ -55,14 +57,36 @@ public:
     void cdsAnimalTempFAZENDAValidate(ds::Field& Sender);
     void cdsAnimalTempBeforeInsert(ds::ClientDataSet& DataSet);
 
+    // While one lives, the farm lookup reads each key from the database once and refuses an
+    // unknown key without its notice: a paste of many rows looks each farm up once and
+    // reports the refused rows together.
+    class FarmLookupBatch {
+    public:
+        explicit FarmLookupBatch(TDmDados& dm);
+        ~FarmLookupBatch();
+        FarmLookupBatch(const FarmLookupBatch&) = delete;
+        FarmLookupBatch& operator=(const FarmLookupBatch&) = delete;
+        // How many keys were read from the database.
+        int queries() const { return m_queries; }
+
+    private:
+        friend class TDmDados;
+        TDmDados& m_dm;
+        std::unordered_map<qint64, std::optional<std::pair<int, QString>>> m_farms;   // key -> id and name, or none
+        int m_queries = 0;
+    };
+
 private:
     void load(std::unique_ptr<db::Connection> acesso);
     void farmLookup(ds::Field& sender, ds::Field& fazenda, ds::Field& nome);
+    // The farm-by-key query: the farm's id and name, or none.
+    std::optional<std::pair<int, QString>> farmByKey(qint64 key);
 
     // Owners of the components above, in the order they are made.
     std::unique_ptr<db::Connection> m_acesso;
     std::unique_ptr<db::SqlQuery> m_sqlFazenda, m_sqlAnimal, m_sqlQuery;
     std::unique_ptr<ds::DataSetProvider> m_dspFazenda, m_dspAnimal;
+    FarmLookupBatch* m_lookupBatch = nullptr;
 };
 
 extern TDmDados* DmDados;

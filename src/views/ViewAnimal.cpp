@@ -3,14 +3,23 @@
 #include "ui/DBEdit.h"
 #include "ui/DBNumberEdit.h"
 #include "ui/Dialogs.h"
+#include "dataset/Abort.h"
+#include "views/DuplicateTags.h"
 #include "ui/ReadOnlyLook.h"
 #include "views/EditLabel.h"
 #include "views/FarmPicker.h"
+#include "views/PastedAnimals.h"
 #include "views/Refusals.h"
 #include "views/TypedWork.h"
 
+#include <QAction>
+#include <algorithm>
+#include <utility>
+#include <QClipboard>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QShowEvent>
 
@@ -100,7 +109,23 @@ TFrmAnimal::TFrmAnimal(QWidget* parent)
     cxGrid2->horizontalHeader()->resizeSection(0, 140);
     cxGrid2->horizontalHeader()->resizeSection(1, 110);
     cxGrid2->setToolTip(QStringLiteral("Enter passa à próxima célula e, depois da última, inclui outra linha; "
-                                       "F4 na coluna Fazenda abre a lista de fazendas; Ctrl+Tab sai da grade"));
+                                       "F4 na coluna Fazenda abre a lista de fazendas; Ctrl+V cola várias linhas "
+                                       "(TAG e fazenda); Ctrl+Delete exclui a linha; Ctrl+Tab sai da grade"));
+    // The grid's context menu shows them; their keys are taken in eventFilter, ahead of the
+    // window's shortcuts.
+    actColar = new QAction(QStringLiteral("Colar"), cxGrid2);
+    actColar->setObjectName(QStringLiteral("actColar"));
+    actColar->setShortcut(QKeySequence::Paste);
+    actColar->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    actExcluirLinha = new QAction(QStringLiteral("Excluir linha"), cxGrid2);
+    actExcluirLinha->setObjectName(QStringLiteral("actExcluirLinha"));
+    actExcluirLinha->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    actExcluirLinha->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    cxGrid2->addAction(actColar);
+    cxGrid2->addAction(actExcluirLinha);
+    connect(actColar, &QAction::triggered, this, [this] { ui::guarded([this] { actColarExecute(actColar); }); });
+    connect(actExcluirLinha, &QAction::triggered, this,
+            [this] { ui::guarded([this] { actExcluirLinhaExecute(actExcluirLinha); }); });
     cxGrid2->raise();
     cxGrid2->hide();
     cxGrid2->setGeometry(2, 15, GroupBox1->width() - 4, GroupBox1->height() - 17);
@@ -125,9 +150,37 @@ TFrmAnimal::TFrmAnimal(QWidget* parent)
 
 bool TFrmAnimal::eventFilter(QObject* watched, QEvent* e)
 {
+    if ((e->type() == QEvent::ShortcutOverride || e->type() == QEvent::KeyPress) && watched->isWidgetType()
+        && batchGridKey(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(e)))
+        return true;
     if (watched == GroupBox1 && e->type() == QEvent::Resize)
         cxGrid2->setGeometry(2, 15, GroupBox1->width() - 4, GroupBox1->height() - 17);
     return TBase::eventFilter(watched, e);
+}
+
+bool TFrmAnimal::batchGridKey(QWidget* target, QKeyEvent* k)
+{
+    if (target != cxGrid2 && !cxGrid2->isAncestorOf(target))
+        return false;
+    if (!batchGridEditing())
+        return false;
+    const bool removeRow = k->key() == Qt::Key_Delete && k->modifiers() == Qt::ControlModifier;
+    // A cell being edited takes a single value itself, as any line edit does.
+    const bool pasteBlock = k->matches(QKeySequence::Paste)
+        && (target == cxGrid2 || pasted::isBlock(QGuiApplication::clipboard()->text()));
+    if (!removeRow && !pasteBlock)
+        return false;
+    k->accept();   // a ShortcutOverride so accepted comes back as this key, for the grid
+    if (k->type() == QEvent::KeyPress) {
+        QAction* action = removeRow ? actExcluirLinha : actColar;
+        action->trigger();
+    }
+    return true;
+}
+
+bool TFrmAnimal::batchGridEditing() const
+{
+    return cxGrid2->isVisible() && cxGrid2->isEnabled();
 }
 
 void TFrmAnimal::showEvent(QShowEvent* e)
@@ -165,6 +218,7 @@ void TFrmAnimal::btnAlterarClick(QObject* Sender)
 {
     TBase::btnAlterarClick(Sender);
     DmDados->cdsAnimal->Edit();
+    m_tagBeforeEdit = DmDados->cdsAnimalTAG->asString();
     setBatchGridVisible(false);
     DBEdit2->setFocus();
 }
@@ -241,6 +295,76 @@ void TFrmAnimal::cxGridAnimalTempFAZENDAPropertiesButtonClick(QObject*, int)
     SelecionarFazenda(*DmDados->cdsAnimalTempFAZENDA, *DmDados->cdsAnimalTempNOME);
 }
 
+void TFrmAnimal::actColarExecute(QObject*)
+{
+    if (batchGridEditing())
+        ColarLinhas(QGuiApplication::clipboard()->text());
+}
+
+void TFrmAnimal::ColarLinhas(const QString& text)
+{
+    TDmDados* dm = DmDados;
+    ds::ClientDataSet* buffer = dm->cdsAnimalTemp;
+    pasted::Block block = pasted::parse(text, dm->cdsAnimalTempTAG->size());
+    if (block.animals.empty() && block.refused.empty())
+        return;
+    cxGrid2->commitEditor();   // what was being typed stays in its row
+    int first = -1, added = 0;
+    {
+        // The grid reads the rows afresh once, and each farm is read once.
+        ds::ControlsDisabled quiet(buffer);
+        TDmDados::FarmLookupBatch lookups(*dm);
+        // A pasted row may come without its farm: Salvar asks for the missing ones, so the
+        // guard that waits for them before the next row stands aside meanwhile.
+        struct GuardAside {
+            ds::ClientDataSet* d;
+            std::function<void(ds::ClientDataSet&)> guard = std::exchange(d->BeforeInsert, nullptr);
+            ~GuardAside() { d->BeforeInsert = guard; }
+        } aside{buffer};
+        for (const pasted::Animal& a : block.animals) {
+            buffer->Append();
+            dm->cdsAnimalTempTAG->setAsString(a.tag);
+            if (a.hasFarm) {
+                try {
+                    dm->cdsAnimalTempFAZENDA->setAsInteger(a.farm);
+                } catch (const ds::EAbort&) {
+                    buffer->Cancel();
+                    block.refused.push_back({a.line, pasted::unknownFarm(a.farm)});
+                    continue;
+                }
+            }
+            buffer->Post();
+            if (first < 0)
+                first = buffer->RecNo();
+            ++added;
+        }
+    }
+    if (first >= 0)
+        buffer->setRecNo(first);
+    cxGrid2->setFocus();
+    if (!block.refused.empty()) {
+        std::stable_sort(block.refused.begin(), block.refused.end(),
+                         [](const pasted::RefusedLine& a, const pasted::RefusedLine& b) { return a.line < b.line; });
+        notice(pasted::refusedNotice(added, block.refused));
+    }
+}
+
+void TFrmAnimal::actExcluirLinhaExecute(QObject*)
+{
+    if (!batchGridEditing())
+        return;
+    // Not stored yet, so nothing to ask: a new row is dropped, a posted one removed, and
+    // what was being typed in it goes too.
+    cxGrid2->discardEditor();
+    ds::ClientDataSet* buffer = DmDados->cdsAnimalTemp;
+    if (buffer->State() == ds::DataSetState::Insert || buffer->RecordCount() > 0)
+        buffer->Delete();
+    // As after Incluir, there is always a row to type in.
+    if (buffer->visibleRowCount() == 0)
+        buffer->Append();
+    cxGrid2->setFocus();
+}
+
 void TFrmAnimal::btnSalvarClick(QObject* Sender)
 {
     TDmDados* dm = DmDados;
@@ -293,6 +417,8 @@ bool TFrmAnimal::batchSave(const std::function<int()>& NewCodigo, const std::fun
         notice(QStringLiteral("Informar os campos \"TAG\" e \"Fazenda\" em todos os registros ante de continuar !"));
         return false;
     }
+    if (!batchDuplicatesAccepted())
+        return false;
 
     // What an interrupted or refused batch leaves: no transaction, no appended rows.
     const int before = animals->RecordCount();
@@ -341,12 +467,36 @@ bool TFrmAnimal::batchSave(const std::function<int()>& NewCodigo, const std::fun
     return true;
 }
 
+bool TFrmAnimal::batchDuplicatesAccepted()
+{
+    ds::ClientDataSet* buffer = DmDados->cdsAnimalTemp;
+    QStringList tags;
+    tags.reserve(buffer->RecordCount());
+    const int tagField = DmDados->cdsAnimalTempTAG->index();
+    for (int row = 0; row < buffer->RecordCount(); ++row)
+        tags << buffer->textAt(row, tagField);
+    const duplicates::Found found = duplicates::inBatch(*DmDados->Acesso, tags);
+    if (found.isEmpty() || ui::Dialogs::current().confirm(duplicates::batchQuestion(found)))
+        return true;
+    buffer->setRecNo(found.firstRow);
+    cxGrid2->setFocus();
+    return false;
+}
+
 bool TFrmAnimal::singleSave()
 {
     ds::ClientDataSet* animals = DmDados->cdsAnimal;
     if (DBEdit2->value() <= 0 || DBEdit3->value() <= 0) {
         notice(QStringLiteral("Informar os campos \"TAG\" e \"Fazenda\" ante de continuar !"));
         return false;
+    }
+    const QString newTag = DmDados->cdsAnimalTAG->asString();
+    if (newTag != m_tagBeforeEdit) {
+        const int other = duplicates::storedElsewhere(*DmDados, newTag, DmDados->cdsAnimalID->asInteger());
+        if (other != 0 && !ui::Dialogs::current().confirm(duplicates::singleQuestion(newTag, other))) {
+            DBEdit2->setFocus();
+            return false;
+        }
     }
     animals->Post();
     const int id = DmDados->cdsAnimalID->asInteger();

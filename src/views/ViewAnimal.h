@@ -5,12 +5,15 @@
 
 #include "views/ViewBase.h"
 
+class QAction;
 class QLabel;
 class QPushButton;
 namespace ui {
 class DBEdit;
 class DBNumberEdit;
 }
+
+class QKeyEvent;
 
 class TFrmAnimal : public TBase {
     Q_OBJECT
@@ -34,6 +37,8 @@ public:
     ui::GridColumn* cxGridAnimalTempNOME;      // batch grid: the farm's name, filled by the lookup
     ui::DBNumberEdit* DBEdit2;      // the current animal's tag, a whole number
     ui::DBNumberEdit* DBEdit3;      // the current animal's farm key; typing clears the farm name
+    QAction* actColar;              // batch grid: "Colar", Ctrl+V: a block of lines becomes rows
+    QAction* actExcluirLinha;       // batch grid: "Excluir linha", Ctrl+Delete: the current row goes
 
     void FormShow(QObject* Sender);
     void btnIncluirClick(QObject* Sender) override;
@@ -46,6 +51,11 @@ public:
     void DBEdit3PropertiesChange(QObject* Sender);
     void BitBtn1Click(QObject* Sender);
     void cxGridAnimalTempFAZENDAPropertiesButtonClick(QObject* Sender, int AButtonIndex);
+    void actColarExecute(QObject* Sender);
+    void actExcluirLinhaExecute(QObject* Sender);
+    // Pasted text as batch rows: one animal a line, the tag and optionally the farm key.
+    // Good lines become rows (the farm lookup fills the name); one notice lists the others.
+    void ColarLinhas(const QString& text);
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -56,8 +66,16 @@ protected:
 private:
     // Shows or hides the batch grid; the editors it covers take no focus meanwhile.
     void setBatchGridVisible(bool visible);
+    // Whether the batch grid takes rows now: shown, in edit mode.
+    bool batchGridEditing() const;
+    // Ctrl+V and Ctrl+Delete inside the batch grid, before any shortcut of the window.
+    bool batchGridKey(QWidget* target, QKeyEvent* k);
+    // Tags repeated in the batch or already stored: asks; false when the operator says No.
+    bool batchDuplicatesAccepted();
     bool batchSave(const std::function<int()>& NewCodigo, const std::function<bool()>& ValidarMultiplosRegistros);
     bool singleSave();
+
+    QString m_tagBeforeEdit;   // the animal's tag when Alterar began
     // After a write that failed: the typed tag and farm back in the editors.
     void keepTyped(int id, const std::vector<QVariant>& typedValues, bool reload);
 };

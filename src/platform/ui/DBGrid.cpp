@@ -217,6 +217,12 @@ void DBGrid::commitEditor()
         commitData(editor);
 }
 
+void DBGrid::discardEditor()
+{
+    if (QWidget* editor = indexWidget(currentIndex()))
+        QTableView::closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+}
+
 void DBGrid::commitData(QWidget* editor)
 {
     // A box that a rule shows while the value is handed over takes the focus from the
@@ -636,6 +642,10 @@ void DBGrid::contextMenuEvent(QContextMenuEvent* e)
         copySelection();
     });
     connect(exportAll, &QAction::triggered, this, [this] { guarded([this] { exportCsv(); }); });
+    if (!actions().isEmpty()) {
+        menu.addSeparator();
+        menu.addActions(actions());
+    }
     menu.exec(e->globalPos());
     e->accept();
 }

@@ -9,6 +9,7 @@
 // rows shown to CSV from its context menu. A browse grid also finds (Ctrl+F opens a find
 // bar above it) and sorts by a click on a column header; its rows pass through a
 // RowOrderModel, and the dataset's current row is the one the grid shows as current.
+// The context menu also offers the actions the window gave the grid (addAction).
 #pragma once
 
 #include <QPointer>
@@ -44,6 +45,8 @@ public:
 
     // Hands the value in the open cell editor to its field; the row is not posted.
     void commitEditor();
+    // Closes the open cell editor, dropping what it holds (before its row goes).
+    void discardEditor();
     // Appends a row (through the dataset's guard) unless the current row is new and
     // untouched; answers whether a new row is current.
     bool appendRow();

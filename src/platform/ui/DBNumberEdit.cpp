@@ -17,7 +17,7 @@ qint64 DBNumberEdit::value() const
 
 QString DBNumberEdit::fieldText(const QString& shown) const
 {
-    return WholeNumberValidator::normalized(shown);
+    return m_validator->fieldText(shown);
 }
 
 void DBNumberEdit::fieldBound(ds::Field& f)

@@ -1,6 +1,6 @@
 // A data-aware whole-number editor (a currency editor with no decimals and no currency
 // symbol): it takes what its field's number rule takes (WholeNumberValidator::setField),
-// as a grid cell of the field does; what is written is the number's plain decimal text.
+// as a grid cell of the field does, and writes what that rule makes of the text shown.
 #pragma once
 
 #include "ui/DBEdit.h"

@@ -144,9 +144,10 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
 void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
     const auto* edit = qobject_cast<QLineEdit*>(editor);
-    if (edit && qobject_cast<const WholeNumberValidator*>(edit->validator())) {
-        // The number, as the single-record editor writes it: "007" is 7.
-        model->setData(index, WholeNumberValidator::normalized(edit->text()), Qt::EditRole);
+    const auto* number = edit ? qobject_cast<const WholeNumberValidator*>(edit->validator()) : nullptr;
+    if (number) {
+        // As the single-record editor writes it: a key "007" is 7, a tag "007" stays "007".
+        model->setData(index, number->fieldText(edit->text()), Qt::EditRole);
         return;
     }
     QStyledItemDelegate::setModelData(editor, model, index);

@@ -47,6 +47,11 @@ QValidator::State WholeNumberValidator::validate(QString& input, int&) const
     return Acceptable;
 }
 
+QString WholeNumberValidator::fieldText(const QString& shown) const
+{
+    return m_int32 ? normalized(shown) : shown.trimmed();
+}
+
 QString WholeNumberValidator::normalized(const QString& text)
 {
     const QString t = text.trimmed();

@@ -21,6 +21,10 @@ public:
 
     State validate(QString& input, int& pos) const override;
 
+    // The text written to the field for what the editor shows: an integer field takes the
+    // number's plain decimal text ("007" -> "7", "-" -> ""); a number kept as text keeps
+    // every digit as typed ("007" stays "007": a tag's leading zeros are part of it).
+    QString fieldText(const QString& shown) const;
     // The number's plain decimal text ("007" -> "7", "-" -> ""); empty stays empty.
     static QString normalized(const QString& text);
     // The number the text shows; empty or not a number counts as 0.
