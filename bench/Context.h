@@ -20,6 +20,8 @@ struct Options {
     bool quick = false;
     bool server = false;
     bool scaling = true;
+    int operators = 0;         // server_load: 0 for its default
+    int serverPort = 3061;     // server_load's private server
     QStringList only;
 };
 

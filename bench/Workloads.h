@@ -23,5 +23,9 @@ void exportCsv(Context& c);
 void startup(Context& c);
 // The child process of the startup workload: "app" or "base".
 int startupChild(int argc, char** argv, const QString& mode);
+// Many operators at once on a private loopback server; workDir holds its files.
+void serverLoad(Context& c, const QString& workDir);
+// A bare process of server_load's baseline: --insert-child DATABASE BATCHES ROWS FARM FIRST_TAG.
+int insertChild(int argc, char** argv);
 
 } // namespace bench

@@ -1,7 +1,9 @@
 // quorvel-bench: times what the operator waits for against bare programs on the same
 // library, on a database it seeds itself, and prints one line per workload.
 //
-//   quorvel-bench [--rows N] [--quick] [--server] [--no-scaling] [workload ...]
+//   quorvel-bench [--rows N] [--quick] [--server] [--operators N] [--port N] [--no-scaling] [workload ...]
+//
+// server_load runs with --server or --quick, or when named; it starts its own server on --port.
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -35,6 +37,10 @@ bench::Options parse(const QStringList& args)
             o.quick = true;
         else if (a == QLatin1String("--server"))
             o.server = true;
+        else if (a == QLatin1String("--operators") && i + 1 < args.size())
+            o.operators = args[++i].toInt();
+        else if (a == QLatin1String("--port") && i + 1 < args.size())
+            o.serverPort = args[++i].toInt();
         else if (a == QLatin1String("--no-scaling"))
             o.scaling = false;
         else
@@ -58,6 +64,8 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && std::string(argv[1]) == "--startup-child")
         return bench::startupChild(argc, argv, QString::fromLatin1(argv[2]));
+    if (argc > 1 && std::string(argv[1]) == "--insert-child")
+        return bench::insertChild(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -83,7 +91,8 @@ int main(int argc, char** argv)
     try {
         std::printf("# quorvel-bench rows=%lld farms=%d runs=%d %s\n", c.opt.rows, c.opt.farms, c.opt.runs,
                     c.opt.server ? "server" : "embedded");
-        useDatabase(c.opt.rows);
+        if (c.opt.only != QStringList{QStringLiteral("server_load")})
+            useDatabase(c.opt.rows);
 
         // Seconds per row (per buffered row for batch_save) by database size, for the
         // application and for its baseline.
@@ -119,6 +128,8 @@ int main(int argc, char** argv)
             bench::batchPaste(c);
         if (c.wants("farm_save"))
             bench::farmSave(c);
+        if ((c.opt.server || c.opt.quick || !c.opt.only.isEmpty()) && c.wants("server_load"))
+            bench::serverLoad(c, dir.path());
 
         if (c.opt.scaling && c.opt.only.isEmpty() && !c.opt.quick && c.opt.rows > 100000) {
             std::printf("# scaling: the same workloads on 100,000 and 10,000 animals\n");

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Creates a Quorvel database (UTF8, the schema of sql/schema.sql) at the given path,
-# readable and writable by its owner only.
+# readable and writable by its owner only, or on a server (host/port:/path).
 set -euo pipefail
 database=$1
 schema="$(cd "$(dirname "$0")/.." && pwd)/sql/schema.sql"
@@ -10,4 +10,5 @@ umask 077
   cat "$schema"
   printf "commit;\n"
 } | isql-fb -q -b
-chmod 600 "$database"
+# A server's database (host:/path, host/port:/path) is made by the server, as its own user.
+case "$database" in /*) chmod 600 "$database" ;; esac

@@ -1,5 +1,5 @@
 // Operators sharing one Firebird server on loopback: several processes storing batches at
-// once, two operators changing one farm, two adding one new farm name, and a save that
+// once, batches meeting another operator's farm changes and deletes, two operators changing one farm, two adding one new farm name, and a save that
 // meets a row another transaction holds locked. Skipped when no test server runs
 // (QUORVEL_TEST_SERVER), but for the new name, also tried on a shared embedded database.
 #include <QtTest>
@@ -92,6 +92,7 @@ private slots:
     }
 
     void fourOperatorsStoreBatchesAtOnce();
+    void batchesMeetFarmChangesAndDeletes();
     void twoOperatorsChangeOneFarm_data();
     void twoOperatorsChangeOneFarm();
     void twoOperatorsAddOneName_data();
@@ -163,6 +164,88 @@ void TestConcurrency::fourOperatorsStoreBatchesAtOnce()
         "with r as (select cast(tag as integer) / 100000 as w, min(id) as lo, max(id) as hi from animal group by 1) "
         "select count(*) from r x join r y on x.w < y.w and x.lo < y.hi and y.lo < x.hi;"));
     QVERIFY2(overlapping.toInt() > 0, qPrintable(db.isql(QStringLiteral("select cast(tag as integer) / 100000 as w, min(id), max(id) from animal group by 1;"))));
+}
+
+// Three processes store batches, one on each of three farms, while this operator, in the
+// farm window, deletes the third farm as they start, then renames the first two and tries to
+// delete the second over and over. The reference from ANIMAL to FAZENDA is dropped, so only
+// the program keeps animals on stored farms.
+void TestConcurrency::batchesMeetFarmChangesAndDeletes()
+{
+    constexpr int kOperators = 3, kBatches = 8, kRows = 40;
+    DmFixture f(TestDb::Where::Server);
+    QVERIFY(f.isValid());
+    f.isql(QStringLiteral("alter table animal drop constraint fk_animal_fazenda; commit;"
+                          "insert into fazenda values (1, 'UM'); insert into fazenda values (2, 'DOIS');"
+                          "insert into fazenda values (3, 'TRES');"));
+    // Operator w stores tags (w+1)*100000 + batch*40 + row on farm w+1.
+    std::vector<std::unique_ptr<OperatorProcess>> ops;
+    for (int w = 0; w < kOperators; ++w)
+        ops.push_back(std::make_unique<OperatorProcess>(QStringList{
+            QStringLiteral("batch"), f.db.path(), QString::number(kBatches), QString::number(kRows),
+            QString::number(w + 1), QString::number((w + 1) * 100000)}));
+    for (auto& op : ops)
+        QVERIFY2(op->waitForLine(QStringLiteral("ready")), qPrintable(op->lines().join('\n')));
+
+    TFrmFazenda w;
+    w.show();
+    const auto goTo = [&](int id) {
+        DmDados->cdsFazenda->First();
+        while (DmDados->cdsFazendaID->asInteger() != id && !DmDados->cdsFazenda->Eof())
+            w.btnProximo->click();
+        return DmDados->cdsFazendaID->asInteger() == id;
+    };
+    for (auto& op : ops)
+        op->go();
+    QVERIFY(goTo(3));
+    w.btnExcluir->click();
+    // Farm 2 has animals once its operator's first batch is stored: from then on no delete may take it.
+    QVERIFY2(ops[1]->waitForLine(QStringLiteral("saved 0")), qPrintable(ops[1]->lines().join('\n')));
+    int round = 0;
+    const auto running = [&] {
+        return std::any_of(ops.begin(), ops.end(), [](auto& op) { return op->process().state() != QProcess::NotRunning; });
+    };
+    for (; running() && round < 200; ++round) {
+        for (int farm : {1, 2}) {
+            QVERIFY(goTo(farm));
+            w.btnAlterar->click();
+            w.DBEdit2->selectAll();
+            typeText(w.DBEdit2, QStringLiteral("F%1 R%2").arg(farm).arg(round));
+            w.btnSalvar->click();
+            if (DmDados->cdsFazenda->State() != ds::DataSetState::Browse)
+                w.btnCancelar->click();   // refused: another operator held the farm
+        }
+        QVERIFY(goTo(2));
+        w.btnExcluir->click();
+        QVERIFY2(f.dialogs.errors.isEmpty(), qPrintable(f.dialogs.errors.join('|')));
+        QTest::qWait(1);
+    }
+    QVERIFY2(round > 0, "the operators ended before the farms were changed");
+
+    // The first two operators stored every batch; the third all of them or, when its farm
+    // was deleted first, none.
+    QStringList saved;
+    for (auto& op : ops) {
+        QVERIFY2(op->finish(), "an operator did not finish in time");
+        QCOMPARE(op->process().exitCode(), 0);
+        QVERIFY2(op->linesStartingWith(QStringLiteral("error")).isEmpty(), qPrintable(op->lines().join('\n')));
+        saved << op->linesStartingWith(QStringLiteral("total saved ")).value(0).mid(12);
+    }
+    const bool thirdDeleted = f.scalar(QStringLiteral("select count(*) from fazenda where id = 3;")) == QLatin1String("0");
+    QCOMPARE(saved, (QStringList{QString::number(kBatches), QString::number(kBatches),
+                                 QString::number(thirdDeleted ? 0 : kBatches)}));
+    QCOMPARE(f.scalar(QStringLiteral("select count(*) from fazenda where id in (1, 2);")), QStringLiteral("2"));
+    const int batches = (kOperators - (thirdDeleted ? 1 : 0)) * kBatches;
+    // Every batch whole, no key or tag twice, and no animal on a farm that is not stored.
+    QCOMPARE(f.scalar(QStringLiteral("select count(*) || ':' || count(distinct id) || ':' || count(distinct tag) from animal;")),
+             QStringLiteral("%1:%1:%1").arg(batches * kRows));
+    QCOMPARE(f.scalar(QStringLiteral("select count(*) from (select count(*) as n from animal group by "
+                                     "cast(tag as integer) / 100000, mod(cast(tag as integer), 100000) / %1) where n <> %1;")
+                          .arg(kRows)),
+             QStringLiteral("0"));
+    QCOMPARE(f.scalar(QStringLiteral("select count(*) from animal a where not exists (select 1 from fazenda f where f.id = a.fazenda) "
+                                     "or a.fazenda <> cast(a.tag as integer) / 100000;")),
+             QStringLiteral("0"));
 }
 
 void TestConcurrency::twoOperatorsChangeOneFarm_data()

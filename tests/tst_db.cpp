@@ -146,6 +146,38 @@ private slots:
         }
     }
 
+    // A select of one row runs in one round trip; one of several rows keeps its first row,
+    // then and on every later opening of the same text, whatever its values yield.
+    void scratchSelectKeepsTheFirstOfSeveralRows()
+    {
+        m_db->isql(QStringLiteral("insert into fazenda values (1, 'A'); insert into fazenda values (2, 'B'); "
+                                  "insert into fazenda values (3, 'C'); commit;"));
+        SqlQuery q(m_conn.get());
+        const auto first = [&](qint64 from) {
+            q.close();
+            q.clear();
+            q.add(QStringLiteral("select id, nome from fazenda where id >= ? order by id"));
+            q.addParam(from);
+            q.open();
+            return q.isEmpty() ? QStringLiteral("empty") : q.fieldByName(QStringLiteral("nome")).asString();
+        };
+        QCOMPARE(first(3), QStringLiteral("C"));
+        QCOMPARE(first(1), QStringLiteral("A"));
+        QCOMPARE(first(2), QStringLiteral("B"));
+        QCOMPARE(first(3), QStringLiteral("C"));
+        QCOMPARE(first(4), QStringLiteral("empty"));
+        // Inside an explicit transaction, which a select of several rows leaves usable.
+        auto tx = m_conn->BeginTransaction();
+        q.close();
+        q.clear();
+        q.add(QStringLiteral("select count(*) as total from fazenda group by nome"));
+        q.open();
+        QCOMPARE(q.fieldByName(QStringLiteral("total")).asInteger(), 1);
+        m_conn->execute(QStringLiteral("insert into fazenda (id, nome) values (?, ?)"), {qint64(4), QStringLiteral("D")}, *tx);
+        m_conn->CommitFreeAndNil(tx);
+        QCOMPARE(first(4), QStringLiteral("D"));
+    }
+
     // One scratch query reused the way the lookups use it: reopened with other values, switched
     // to another text and back, closed. Each opening shows its own row and only its own columns.
     void scratchQueryReopenedShowsOnlyItsLatestResult()

@@ -5,7 +5,11 @@
 //   quorvel_operator batch DATABASE BATCHES ROWS FARM FIRST_TAG
 //     Animal registry: BATCHES times Incluir, ROWS buffer rows (tags counting up from
 //     FIRST_TAG, every row on FARM), Salvar. Prints "ready", waits for a line, prints
-//     "saving N" before each Salvar and "saved N" or "refused N: <texts>" after it.
+//     "saving N" before each Salvar and "saved N in S" (S: seconds from the click to the
+//     success notice) or "refused N: <texts>" after it. With QUORVEL_OPERATOR_SPLIT set,
+//     also "split N reload=S lookups=S guard=S other=S": the list's reload after the commit,
+//     the farm lookups of the copied rows, the farm checks before the inserts (lock waits
+//     included), and the rest (keys, transaction, inserts, commit).
 //   quorvel_operator farm DATABASE FARM_ID NAME
 //     Farm registry: Alterar on the farm, NAME typed, then "ready"; on a line, Salvar.
 //   quorvel_operator newfarm DATABASE NAME
@@ -19,6 +23,7 @@
 //
 // Every notice and error is printed as "notice: ..." / "error: ...", then "done".
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QToolButton>
 #include <cstdio>
@@ -30,9 +35,11 @@
 #include "ScriptedDialogs.h"
 #include "app/Startup.h"
 #include "app/StartupError.h"
+#include "data/IntegrityGuards.h"
 #include "data/OpenDatabase.h"
 #include "data/Settings.h"
 #include "data/UDados.h"
+#include "dataset/Abort.h"
 #include "db/ShutdownWatch.h"
 #include "ui/DBEdit.h"
 #include "views/ViewAnimal.h"
@@ -54,6 +61,19 @@ void waitForGo()
     std::getline(std::cin, line);
 }
 
+// Notes when the last notice was shown, for the time from a click to its notice.
+class StampedDialogs : public ScriptedDialogs {
+public:
+    StampedDialogs() { clock.start(); }
+    void notice(const QString& text) override
+    {
+        noticedAt = clock.nsecsElapsed();
+        ScriptedDialogs::notice(text);
+    }
+    QElapsedTimer clock;
+    qint64 noticedAt = 0;
+};
+
 void report(ScriptedDialogs& dialogs)
 {
     for (const QString& t : dialogs.notices)
@@ -69,28 +89,73 @@ int batches(const QStringList& a)
     const int rows = a.value(4).toInt();
     const int farm = a.value(5).toInt();
     const qint64 firstTag = a.value(6).toLongLong();
-    ScriptedDialogs dialogs;
+    StampedDialogs dialogs;
     TFrmAnimal w;
     w.show();
+    const bool split = qEnvironmentVariableIsSet("QUORVEL_OPERATOR_SPLIT");
+    qint64 reloadStart = 0, reloadEnd = 0, lookups = 0, guard = 0;
+    struct Timed {
+        qint64& sum;
+        QElapsedTimer t;
+        explicit Timed(qint64& s) : sum(s) { t.start(); }
+        ~Timed() { sum += t.nsecsElapsed(); }
+    };
+    if (split) {
+        // The last reset of the list in a Salvar is its reload; the lookups are timed around the rule.
+        QObject::connect(DmDados->cdsAnimal, &ds::ClientDataSet::aboutToReset, [&] { reloadStart = dialogs.clock.nsecsElapsed(); });
+        QObject::connect(DmDados->cdsAnimal, &ds::ClientDataSet::reset, [&] { reloadEnd = dialogs.clock.nsecsElapsed(); });
+        DmDados->cdsAnimalFAZENDA->onValidate = [&, rule = DmDados->cdsAnimalFAZENDA->onValidate](ds::Field& f) {
+            Timed timed(lookups);
+            rule(f);
+        };
+        // The module's own guard, timed.
+        DmDados->dspAnimal->setBeforeUpdateRecord(
+            [&, make = integrity::animalFarmGuard(*DmDados->Acesso, DmDados->cdsAnimalFAZENDA->index())] {
+                return [&guard, check = make()](db::Transaction& tx, const ds::ClientDataSet::Change& c) {
+                    Timed timed(guard);
+                    return check(tx, c);
+                };
+            });
+    }
     say(QStringLiteral("ready"));
     waitForGo();
     int saved = 0;
     for (int b = 0; b < count; ++b) {
         w.btnIncluir->click();
+        dialogs.clear();
         ds::ClientDataSet* buffer = DmDados->cdsAnimalTemp;
-        for (int r = 0; r < rows; ++r) {
-            if (r > 0)
-                buffer->Append();
-            DmDados->cdsAnimalTempTAG->setAsString(QString::number(firstTag + qint64(b) * rows + r));
-            DmDados->cdsAnimalTempFAZENDA->setAsInteger(farm);
+        try {
+            for (int r = 0; r < rows; ++r) {
+                if (r > 0)
+                    buffer->Append();
+                DmDados->cdsAnimalTempTAG->setAsString(QString::number(firstTag + qint64(b) * rows + r));
+                DmDados->cdsAnimalTempFAZENDA->setAsInteger(farm);
+            }
+            buffer->Post();
+        } catch (const ds::EAbort&) {
+            // The farm lookup refused the farm: it is gone.
+            say(QStringLiteral("refused %1: %2").arg(b).arg(dialogs.notices.join(QLatin1String(" | "))));
+            w.btnCancelar->click();
+            dialogs.clear();
+            continue;
         }
-        buffer->Post();
         dialogs.clear();
         say(QStringLiteral("saving %1").arg(b));
+        lookups = guard = 0;
+        const qint64 clickedAt = dialogs.clock.nsecsElapsed();
         w.btnSalvar->click();
+        if (split) {
+            const qint64 reload = reloadEnd > reloadStart && reloadStart > clickedAt ? reloadEnd - reloadStart : 0;
+            say(QStringLiteral("split %1 reload=%2 lookups=%3 guard=%4 other=%5")
+                    .arg(b)
+                    .arg(double(reload) / 1e9, 0, 'f', 6)
+                    .arg(double(lookups) / 1e9, 0, 'f', 6)
+                    .arg(double(guard) / 1e9, 0, 'f', 6)
+                    .arg(double(dialogs.noticedAt - clickedAt - reload - lookups - guard) / 1e9, 0, 'f', 6));
+        }
         if (dialogs.notices.contains(kSaved) && dialogs.errors.isEmpty()) {
             ++saved;
-            say(QStringLiteral("saved %1").arg(b));
+            say(QStringLiteral("saved %1 in %2").arg(b).arg(double(dialogs.noticedAt - clickedAt) / 1e9, 0, 'f', 6));
         } else {
             say(QStringLiteral("refused %1: %2").arg(b).arg((dialogs.notices + dialogs.errors).join(QLatin1String(" | "))));
             w.btnCancelar->click();

@@ -27,22 +27,43 @@ void SqlQuery::open()
         m_open = true;
         return;
     }
+    if (!st.manyRows()) {
+        // The usual select of one row (a key, a count, a row by its key) in one round trip
+        // instead of an open and a fetch.
+        try {
+            m_hasRow = st.fetchSingleton(m_conn->readTransaction());
+            m_result = &st;
+            if (m_hasRow)
+                keepRow(st);
+            m_open = true;
+            return;
+        } catch (const DbError& e) {
+            if (e.code() != isc_sing_select_err)
+                throw;
+            // More rows: from now on this text runs with a cursor, whose first row is kept.
+        }
+    }
     Cursor cur = st.open(m_conn->readTransaction());
     m_result = &st;
     if (cur.fetch()) {
-        m_row.assign(size_t(st.columnCount()), Value());
-        for (int c = 0; c < st.columnCount(); ++c) {
-            if (st.isNull(c))
-                continue;
-            if (st.columnType(c) == ColumnType::Text)
-                m_row[c] = st.asString(c);
-            else
-                m_row[c] = st.asInt64(c);
-        }
+        keepRow(st);
         m_hasRow = true;
     }
     cur.close();
     m_open = true;
+}
+
+void SqlQuery::keepRow(const Statement& st)
+{
+    m_row.assign(size_t(st.columnCount()), Value());
+    for (int c = 0; c < st.columnCount(); ++c) {
+        if (st.isNull(c))
+            continue;
+        if (st.columnType(c) == ColumnType::Text)
+            m_row[c] = st.asString(c);
+        else
+            m_row[c] = st.asInt64(c);
+    }
 }
 
 void SqlQuery::execute(Statement& st)

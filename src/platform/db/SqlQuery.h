@@ -51,6 +51,7 @@ public:
 
 private:
     void execute(Statement& st);
+    void keepRow(const Statement& st);
 
     Connection* m_conn;
     QStringList m_lines;

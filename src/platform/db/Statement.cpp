@@ -1,4 +1,5 @@
 #include "db/Statement.h"
+#include "db/DbError.h"
 #include "db/Transaction.h"
 
 #include <cstring>
@@ -182,6 +183,24 @@ void Statement::executeUncounted(Transaction& tx)
         m_stmt->execute(&st, tx.raw(), m_inMeta.get(), m_inBuf.data(), m_outMeta.get(),
                         m_outBuf.empty() ? nullptr : m_outBuf.data());
     });
+}
+
+bool Statement::fetchSingleton(Transaction& tx)
+{
+    if (m_cursorOpen)
+        throw std::logic_error(("Erro de programação: o comando já tem um cursor aberto: " + m_sql).toStdString());
+    try {
+        fb::guard([&](fb::Status& st) {
+            m_stmt->execute(&st, tx.raw(), m_inMeta.get(), m_inBuf.data(), m_outMeta.get(), m_outBuf.data());
+        });
+        return true;
+    } catch (const DbError& e) {
+        if (e.code() == isc_stream_eof)
+            return false;
+        if (e.code() == isc_sing_select_err)
+            m_manyRows = true;
+        throw;
+    }
 }
 
 qint64 Statement::asInt64(int c) const

@@ -36,6 +36,11 @@ public:
     // The same without asking the engine how many rows were touched (an INSERT ... VALUES
     // that succeeds stores exactly one).
     void executeUncounted(Transaction& tx);
+    // Runs a select for its one row in a single round trip, the row read into the buffer as
+    // a cursor's would be; false when it has no row. A select that yields more than one row
+    // raises a DbError coded isc_sing_select_err, and manyRows() says so from then on.
+    bool fetchSingleton(Transaction& tx);
+    bool manyRows() const { return m_manyRows; }
 
     int columnCount() const { return int(m_out.size()); }
     const QString& columnName(int c) const { return m_out[c].name; }
@@ -71,6 +76,7 @@ private:
     std::vector<unsigned char> m_outBuf;
     bool m_isSelect = false;
     bool m_cursorOpen = false;
+    bool m_manyRows = false;
 
     friend class Cursor;
 };

@@ -1,0 +1,335 @@
+// The server_load workload: many operators on one private Firebird server on loopback, all
+// released at once, each storing batches through the animal window (the headless operator
+// of the tests), against as many bare processes that insert the same batches with one
+// prepared insert per row and one commit per batch. It checks that every animal is stored
+// once and prints the animals stored per second and the time of a Salvar.
+#include "Measure.h"
+#include "Seed.h"
+#include "Workloads.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTimer>
+#include <cstring>
+#include <firebird/Interface.h>
+#include <iostream>
+#include <map>
+#include <numeric>
+#include <memory>
+
+namespace bench {
+
+namespace {
+
+constexpr int kBatches = 10;
+constexpr int kRows = 40;
+constexpr int kFarms = 10;
+
+// A server of the run's own, on loopback, with its own root folder.
+class LoopbackServer {
+public:
+    LoopbackServer(QString dir, int port) : m_dir(std::move(dir)), m_port(port)
+    {
+        QString out;
+        m_up = run(QStringLiteral("start"), &out);
+        if (!m_up)
+            m_error = out.trimmed();
+    }
+    ~LoopbackServer()
+    {
+        if (m_up)
+            run(QStringLiteral("stop"), nullptr);
+    }
+    bool isUp() const { return m_up; }
+    const QString& error() const { return m_error; }
+    QString database(const QString& file) const { return QStringLiteral("127.0.0.1/%1:%2").arg(m_port).arg(file); }
+
+private:
+    bool run(const QString& cmd, QString* out)
+    {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral("bash"), {QStringLiteral(QUORVEL_FBSERVER_SCRIPT), cmd, m_dir, QString::number(m_port)});
+        const bool ok = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        if (out)
+            *out = QString::fromUtf8(p.readAll());
+        return ok;
+    }
+    QString m_dir;
+    int m_port;
+    bool m_up = false;
+    QString m_error;
+};
+
+struct Run {
+    double wall = 0;               // from the release to the last process's last batch
+    std::vector<double> batches;   // seconds of each batch: a Salvar, or a bare batch
+    long long stored = 0;
+    std::map<QString, std::vector<double>> split;   // the operators' "split" lines, by part
+};
+
+// Starts one process per operator, waits until each has said "ready", releases them all
+// at once, and reads "saved B in S" and "total saved K" from each.
+Run runAtOnce(const QString& program, const std::vector<QStringList>& args)
+{
+    std::vector<std::unique_ptr<QProcess>> procs;
+    std::vector<QByteArray> pending(args.size());
+    std::vector<int> ready(args.size(), 0);
+    std::vector<bool> done(args.size(), false);
+    Run run;
+    QString problem;
+    QElapsedTimer clock;
+    int readyCount = 0, doneCount = 0;
+    QEventLoop loop;
+    const auto check = [&] {
+        if (!problem.isEmpty() || doneCount == int(procs.size()) || (!clock.isValid() && readyCount == int(procs.size())))
+            loop.quit();
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        auto p = std::make_unique<QProcess>();
+        QProcess* raw = p.get();
+        QObject::connect(raw, &QProcess::readyReadStandardOutput, &loop, [&, i, raw] {
+            pending[i] += raw->readAllStandardOutput();
+            for (qsizetype nl; (nl = pending[i].indexOf('\n')) >= 0;) {
+                const QString line = QString::fromUtf8(pending[i].left(nl)).trimmed();
+                pending[i].remove(0, nl + 1);
+                const QStringList w = line.split(QLatin1Char(' '));
+                if (line == QLatin1String("ready")) {
+                    ++readyCount;
+                } else if (w.size() == 4 && w[0] == QLatin1String("saved") && w[2] == QLatin1String("in")) {
+                    run.batches.push_back(w[3].toDouble());
+                } else if (w[0] == QLatin1String("split")) {
+                    for (const QString& part : w.mid(2))
+                        run.split[part.section(QLatin1Char('='), 0, 0)].push_back(part.section(QLatin1Char('='), 1).toDouble());
+                } else if (line.startsWith(QLatin1String("total saved "))) {
+                    run.stored += w.value(2).toLongLong() * kRows;
+                    done[i] = true;
+                    ++doneCount;
+                    if (doneCount == int(args.size()))
+                        run.wall = double(clock.nsecsElapsed()) / 1e9;
+                } else if (line.startsWith(QLatin1String("refused")) || line.startsWith(QLatin1String("error"))) {
+                    problem = QStringLiteral("process %1: %2").arg(i).arg(line);
+                }
+            }
+            check();
+        });
+        QObject::connect(raw, &QProcess::finished, &loop, [&, i, raw] {
+            if (!done[i] && problem.isEmpty())
+                problem = QStringLiteral("process %1 ended early: %2").arg(i).arg(QString::fromUtf8(raw->readAllStandardError()));
+            check();
+        });
+        p->start(program, args[i]);
+        procs.push_back(std::move(p));
+    }
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, [&] { problem = QStringLiteral("timed out"); loop.quit(); });
+    timeout.start(600000);
+    loop.exec();   // until all are ready
+    if (problem.isEmpty()) {
+        clock.start();
+        for (auto& p : procs)
+            p->write("go\n");
+        loop.exec();   // until all are done
+    }
+    for (auto& p : procs) {
+        if (!problem.isEmpty())
+            p->kill();
+        p->waitForFinished(30000);
+    }
+    if (!problem.isEmpty())
+        throw std::runtime_error(problem.toStdString());
+    return run;
+}
+
+double percentile(std::vector<double> v, double q)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[std::min(v.size() - 1, size_t(q * double(v.size())))];
+}
+
+// Every animal of the run stored once: as many rows, keys and tags as animals, each on a
+// stored farm.
+void checkStoredOnce(const db::ConnectParams& p, long long expected)
+{
+    auto c = db::Connection::attach(p);
+    db::Cursor cur = c->select(QStringLiteral(
+        "select count(*), count(distinct a.id), count(distinct a.tag), count(f.id) "
+        "from animal a left join fazenda f on f.id = a.fazenda"));
+    cur.fetch();
+    for (int col = 0; col < 4; ++col)
+        if (cur.row().asInt64(col) != expected)
+            throw std::runtime_error(QStringLiteral("server_load: %1 animals expected, the database holds %2 rows, "
+                                                    "%3 keys, %4 tags, %5 on a stored farm")
+                                         .arg(expected)
+                                         .arg(cur.row().asInt64(0))
+                                         .arg(cur.row().asInt64(1))
+                                         .arg(cur.row().asInt64(2))
+                                         .arg(cur.row().asInt64(3))
+                                         .toStdString());
+    cur.close();
+}
+
+} // namespace
+
+int insertChild(int argc, char** argv)
+{
+    using namespace Firebird;
+    if (argc != 7)
+        return 2;
+    const QByteArray database = argv[2];
+    const int batches = std::atoi(argv[3]), rows = std::atoi(argv[4]);
+    const ISC_LONG farm = std::atoi(argv[5]);
+    const long long firstTag = std::atoll(argv[6]);
+    IMaster* master = fb_get_master_interface();
+    ThrowStatusWrapper st(master->getStatus());
+    try {
+        IXpbBuilder* dpb = master->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+        dpb->insertString(&st, isc_dpb_user_name, qgetenv("ISC_USER").constData());
+        dpb->insertString(&st, isc_dpb_password, qgetenv("ISC_PASSWORD").constData());
+        dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
+        IProvider* prov = master->getDispatcher();
+        IAttachment* att = prov->attachDatabase(&st, database.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
+        prov->release();
+        dpb->dispose();
+        IXpbBuilder* tpb = master->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
+        for (unsigned char tag : {isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_wait, isc_tpb_write})
+            tpb->insertTag(&st, tag);
+        ITransaction* prep = att->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st));
+        IStatement* ins = att->prepare(&st, prep, 0,
+                                       "insert into animal (id, tag, fazenda) values (gen_id(gen_animal, 1), ?, ?)", 3,
+                                       IStatement::PREPARE_PREFETCH_METADATA);
+        prep->commit(&st);
+        IMessageMetadata* in = ins->getInputMetadata(&st);
+        std::vector<unsigned char> buf(in->getMessageLength(&st), 0);
+        const unsigned tagAt = in->getOffset(&st, 0), farmAt = in->getOffset(&st, 1);
+        std::memcpy(&buf[farmAt], &farm, sizeof farm);
+        std::puts("ready");
+        std::fflush(stdout);
+        std::string line;
+        std::getline(std::cin, line);
+        QElapsedTimer t;
+        for (int b = 0; b < batches; ++b) {
+            t.start();
+            ITransaction* tra = att->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st));
+            for (int r = 0; r < rows; ++r) {
+                const QByteArray tag = QByteArray::number(firstTag + qint64(b) * rows + r);
+                const unsigned short len = static_cast<unsigned short>(tag.size());
+                std::memcpy(&buf[tagAt], &len, sizeof len);
+                std::memcpy(&buf[tagAt + sizeof len], tag.constData(), len);
+                ins->execute(&st, tra, in, buf.data(), nullptr, nullptr);
+            }
+            tra->commit(&st);
+            std::printf("saved %d in %.6f\n", b, double(t.nsecsElapsed()) / 1e9);
+            std::fflush(stdout);
+        }
+        std::printf("total saved %d\n", batches);
+        std::fflush(stdout);
+        in->release();
+        ins->free(&st);
+        tpb->dispose();
+        att->detach(&st);
+    } catch (const FbException& e) {
+        char text[512];
+        master->getUtilInterface()->formatStatus(text, sizeof text, e.getStatus());
+        std::printf("error: %s\n", text);
+        return 1;
+    }
+    st.dispose();
+    return 0;
+}
+
+void serverLoad(Context& c, const QString& workDir)
+{
+#ifndef QUORVEL_OPERATOR
+    std::printf("# server_load skipped: built without the tests' headless operator\n");
+    return;
+#else
+    const int operators = c.opt.operators > 0 ? c.opt.operators : (c.opt.quick ? 5 : 50);
+    const int runs = c.opt.quick ? 1 : 3;
+    LoopbackServer server(workDir + QStringLiteral("/fbserver"), c.opt.serverPort);
+    if (!server.isUp()) {
+        std::printf("# server_load skipped: no private server on port %d: %s\n", c.opt.serverPort, qPrintable(server.error()));
+        return;
+    }
+    const long long animals = (long long)operators * kBatches * kRows;
+    int made = 0;
+    // A fresh database for each run, with the farms and no animal.
+    const auto freshDatabase = [&] {
+        db::ConnectParams p = c.params;
+        p.database = server.database(workDir + QStringLiteral("/server-load-%1.fdb").arg(made++));
+        createDatabase(p);
+        seed(p, kFarms, kFarms, 0);
+        return p;
+    };
+    // Operator w stores tags from (w+1)*100000 on, on farm w % kFarms + 1.
+    const auto argsFor = [&](const QString& database, bool app) {
+        std::vector<QStringList> args;
+        for (int w = 0; w < operators; ++w) {
+            QStringList a{QString::number(kBatches), QString::number(kRows), QString::number(w % kFarms + 1),
+                          QString::number((w + 1) * 100000LL)};
+            a.prepend(database);
+            a.prepend(app ? QStringLiteral("batch") : QStringLiteral("--insert-child"));
+            args.push_back(a);
+        }
+        return args;
+    };
+    std::vector<Run> appRuns, baseRuns;
+    const auto one = [&](bool app) {
+        const db::ConnectParams p = freshDatabase();
+        Run r = runAtOnce(app ? QStringLiteral(QUORVEL_OPERATOR) : QCoreApplication::applicationFilePath(),
+                          argsFor(p.database, app));
+        if (r.stored != animals || r.batches.size() != size_t(operators) * kBatches)
+            throw std::runtime_error("server_load: a process stored fewer batches than it was given");
+        checkStoredOnce(p, animals);
+        std::printf("# server_load %s run: %.2fs, %.0f animals/s, batch p50=%.3fs p95=%.3fs mean=%.3fs\n", app ? "app" : "base",
+                    r.wall, double(animals) / r.wall, percentile(r.batches, 0.5), percentile(r.batches, 0.95),
+                    std::accumulate(r.batches.begin(), r.batches.end(), 0.0) / double(r.batches.size()));
+        std::fflush(stdout);
+        // Set QUORVEL_OPERATOR_SPLIT to see where a Salvar's time goes.
+        for (const auto& [part, v] : r.split)
+            std::printf("#   salvar %s: p50=%.3fs p95=%.3fs mean=%.3fs\n", qPrintable(part), percentile(v, 0.5),
+                        percentile(v, 0.95), std::accumulate(v.begin(), v.end(), 0.0) / double(v.size()));
+        (app ? appRuns : baseRuns).push_back(std::move(r));
+    };
+    for (int i = 0; i < runs; ++i) {
+        one(i % 2 == 0);
+        one(i % 2 != 0);
+    }
+    // The run of median wall time, and every batch of every run for the percentiles.
+    const auto summary = [&](const std::vector<Run>& rs, double& wall, double& lo, double& hi, std::vector<double>& all) {
+        std::vector<double> walls;
+        for (const Run& r : rs) {
+            walls.push_back(r.wall);
+            all.insert(all.end(), r.batches.begin(), r.batches.end());
+        }
+        wall = medianOf(walls);
+        lo = double(animals) / *std::max_element(walls.begin(), walls.end());
+        hi = double(animals) / *std::min_element(walls.begin(), walls.end());
+    };
+    double appWall, appLo, appHi, baseWall, baseLo, baseHi;
+    std::vector<double> appBatches, baseBatches;
+    summary(appRuns, appWall, appLo, appHi, appBatches);
+    summary(baseRuns, baseWall, baseLo, baseHi, baseBatches);
+    const QByteArray extra = QStringLiteral(" operators=%1 runs=%2 stored_per_s=%3 (%4..%5) salvar_p50=%6s salvar_p95=%7s"
+                                            " base_stored_per_s=%8 (%9..%10) base_batch_p50=%11s base_batch_p95=%12s")
+                                 .arg(operators)
+                                 .arg(runs)
+                                 .arg(double(animals) / appWall, 0, 'f', 0)
+                                 .arg(appLo, 0, 'f', 0)
+                                 .arg(appHi, 0, 'f', 0)
+                                 .arg(percentile(appBatches, 0.5), 0, 'f', 3)
+                                 .arg(percentile(appBatches, 0.95), 0, 'f', 3)
+                                 .arg(double(animals) / baseWall, 0, 'f', 0)
+                                 .arg(baseLo, 0, 'f', 0)
+                                 .arg(baseHi, 0, 'f', 0)
+                                 .arg(percentile(baseBatches, 0.5), 0, 'f', 3)
+                                 .arg(percentile(baseBatches, 0.95), 0, 'f', 3)
+                                 .toUtf8();
+    report("server_load", animals, appWall, baseWall, extra.constData());
+#endif
+}
+
+} // namespace bench
