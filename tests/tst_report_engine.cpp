@@ -10,6 +10,8 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
 
@@ -516,6 +518,104 @@ private slots:
             QVERIFY2(said.contains(QStringLiteral("Não foi possível gravar o PDF em %1.").arg(file)),
                      qPrintable(said.join(u'|')));
         }
+    }
+
+    // A long PDF stopped after a few pages leaves nothing under its name (an older file there
+    // stays as it was); left to finish, it replaces that file with every page.
+    void longPdfIsWholeOrNotThere_data()
+    {
+        QTest::addColumn<bool>("older");
+        QTest::newRow("new file") << false;
+        QTest::newRow("older file there") << true;
+    }
+    void longPdfIsWholeOrNotThere()
+    {
+        QFETCH(bool, older);
+        const int pages = 3000;
+        CountingPipeline data(pages * kRowsPerPage);
+        Listing l(&data);
+        const DocumentPtr doc = l.report.generate();
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("longo.pdf"));
+        if (older) {
+            QFile f(pdf);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("older");
+        }
+        const QStringList before = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+
+        int calls = 0;
+        QCOMPARE(writePdf(*doc, pdf, [&](int done, int total) {
+                     ++calls;
+                     return done < 3 && total == pages;
+                 }), OutputStatus::Stopped);
+        QCOMPARE(calls, 3);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), before);
+        if (older) {
+            QFile f(pdf);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), QByteArray("older"));
+        }
+
+        int last = 0;
+        QCOMPARE(writePdf(*doc, pdf, [&](int done, int) { last = done; return true; }), OutputStatus::Done);
+        QCOMPARE(last, pages);
+        const QString info = run(QStringLiteral("pdfinfo"), {pdf});
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(pages))), qPrintable(info));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("longo.pdf")});
+    }
+
+    // Printing thousands of pages from the preview: a progress dialog over it with the page
+    // and Cancelar, the busy cursor meanwhile; Cancelar stops the PDF, leaves no file under
+    // the chosen name and says so in the status line, not in a message box.
+    void cancellingALongPrintFromThePreview()
+    {
+        CountingPipeline data(3000 * kRowsPerPage);
+        Listing l(&data);
+        l.report.setDocumentName(QStringLiteral("Relatório - Itens"));
+        PreviewDialog preview(l.report.generate(), l.report.previewSettings());
+        preview.show();
+        const QString file = QDir(m_dir.path()).filePath(QStringLiteral("cancelado.pdf"));
+        QString label;
+        Qt::WindowModality modality = Qt::NonModal;
+        Qt::CursorShape cursor = Qt::ArrowCursor;
+        QTimer timer;
+        timer.setInterval(20);
+        connect(&timer, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
+                if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("filename")))
+                    name->setText(file);
+                dialog->accept();
+                return;
+            }
+            auto* progress = preview.findChild<QProgressDialog*>();
+            if (!progress || !progress->isVisible())
+                return;
+            timer.stop();
+            label = progress->labelText();
+            modality = progress->windowModality();
+            if (QApplication::overrideCursor())
+                cursor = QApplication::overrideCursor()->shape();
+            QPushButton* cancel = progress->findChild<QPushButton*>();
+            QVERIFY(cancel);
+            QCOMPARE(cancel->text(), QStringLiteral("Cancelar"));
+            cancel->click();
+        });
+        timer.start();
+        preview.print();
+
+        QVERIFY2(label.contains(QRegularExpression(QStringLiteral("^Gravando página [1-9][0-9.]* de 3\\.000…$"))),
+                 qPrintable(label));
+        QCOMPARE(modality, Qt::WindowModal);
+        QCOMPARE(cursor, Qt::BusyCursor);
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(!QFileInfo::exists(file));
+        QStringList said;
+        for (const QLabel* text : preview.findChildren<QLabel*>())
+            said << text->text();
+        QVERIFY2(said.contains(QStringLiteral("Gravação do PDF cancelada; nada foi gravado em %1.").arg(file)),
+                 qPrintable(said.join(u'|')));
+        QVERIFY(!QApplication::activeModalWidget() || QApplication::activeModalWidget() == &preview);
     }
 
     void previewOpensModalMaximisedAtPageWidth()

@@ -24,6 +24,7 @@ std::tuple<ds::Field*, ds::Field*, ds::Field*, ds::Field*> addAnimalFields(ds::C
     fazenda->setDisplayLabel(QStringLiteral("Fazenda"));
     ds::Field* nome = cds.addField(QStringLiteral("NOME"), FieldType::String, 60);
     nome->setDisplayLabel(QStringLiteral("Nome"));
+    nome->setRepeats(true);   // the farm's name, the same in every animal of the farm
     return {id, tag, fazenda, nome};
 }
 

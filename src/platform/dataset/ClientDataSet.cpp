@@ -152,10 +152,10 @@ void ClientDataSet::EnableControls()
 
 void ClientDataSet::resetRows()
 {
-    std::vector<FieldType> types;
+    std::vector<ColumnKind> kinds;
     for (const auto& f : m_fields)
-        types.push_back(f->dataType());
-    m_store.setColumns(types);
+        kinds.push_back(RowStore::kindOf(*f));
+    m_store.setColumns(kinds);
     m_changes.clear();
     m_log.clear();
     m_refusals.clear();
@@ -557,6 +557,7 @@ void ClientDataSet::loadRows(db::Statement& st, const std::function<bool()>& fet
                 m_store.setUtf8(row, int(i), st.utf8(c));
         }
     }
+    m_store.shrinkToFit();
 }
 
 } // namespace ds

@@ -33,6 +33,10 @@ public:
     // comes along from a join.
     bool inUpdate() const { return m_inUpdate; }
     void setInUpdate(bool on) { m_inUpdate = on; }
+    // A text that repeats from row to row (a name from a join): the dataset keeps each
+    // distinct text once.
+    bool repeats() const { return m_repeats; }
+    void setRepeats(bool on) { m_repeats = on; }
 
     // OnValidate: runs before an assigned value is stored; refuses it by throwing (Abort).
     std::function<void(Field& sender)> onValidate;
@@ -60,6 +64,7 @@ private:
     QString m_displayLabel;
     bool m_required = false;
     bool m_inUpdate = true;
+    bool m_repeats = false;
     const QVariant* m_validating = nullptr;
 };
 

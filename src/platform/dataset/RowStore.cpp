@@ -4,50 +4,203 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace ds {
 
+namespace {
+
+template <class V>
+void release(V& v)
+{
+    v.clear();
+    v.shrink_to_fit();
+}
+
+size_t hashOf(std::string_view s)
+{
+    return std::hash<std::string_view>()(s);
+}
+
+void checkLength(std::string_view s, size_t arenaSize, size_t limit)
+{
+    if (s.size() >= limit)
+        throw DataSetError(QStringLiteral("Texto longo demais para o campo."));
+    if (arenaSize + s.size() > UINT32_MAX)
+        throw DataSetError(QStringLiteral("Memória de textos esgotada."));
+}
+
+} // namespace
+
+// ---- dictionary of repeated texts
+
+quint32 RowStore::Dictionary::lookup(std::string_view s) const
+{
+    if (last != 0 && text(last) == s)
+        return last;
+    if (table.empty())
+        return 0;
+    const size_t mask = table.size() - 1;
+    for (size_t i = hashOf(s) & mask;; i = (i + 1) & mask) {
+        const quint32 index = table[i];
+        if (index == 0 || text(index) == s)
+            return index;
+    }
+}
+
+quint32 RowStore::Dictionary::intern(std::string_view s)
+{
+    if (const quint32 found = lookup(s)) {
+        last = found;
+        return found;
+    }
+    checkLength(s, arena.size(), kNull);
+    // Kept at most half full, so probes stay short.
+    if ((offsets.size() + 1) * 2 > table.size()) {
+        std::vector<quint32> grown(std::max<size_t>(64, table.size() * 2), 0);
+        const size_t mask = grown.size() - 1;
+        for (quint32 index = 1; index <= offsets.size(); ++index) {
+            size_t i = hashOf(text(index)) & mask;
+            while (grown[i] != 0)
+                i = (i + 1) & mask;
+            grown[i] = index;
+        }
+        table.swap(grown);
+    }
+    offsets.push_back(quint32(arena.size()));
+    lengths.push_back(quint16(s.size()));
+    arena.append(s.data(), s.size());
+    const quint32 index = quint32(offsets.size());
+    const size_t mask = table.size() - 1;
+    size_t i = hashOf(s) & mask;
+    while (table[i] != 0)
+        i = (i + 1) & mask;
+    table[i] = index;
+    last = index;
+    return index;
+}
+
+size_t RowStore::Dictionary::bytesUsed() const
+{
+    return arena.capacity() + offsets.capacity() * sizeof(quint32) + lengths.capacity() * sizeof(quint16)
+         + table.capacity() * sizeof(quint32);
+}
+
+void RowStore::Column::setIndex(size_t row, quint32 i)
+{
+    if (!wide && i > UINT16_MAX) {
+        // More texts than 16 bits can tell apart: every index becomes 32-bit from now on.
+        wideIndexes.reserve(narrow.capacity());
+        wideIndexes.assign(narrow.begin(), narrow.end());
+        release(narrow);
+        wide = true;
+    }
+    if (wide)
+        wideIndexes[row] = i;
+    else
+        narrow[row] = quint16(i);
+}
+
+// ---- columns and rows
+
+ColumnKind RowStore::kindOf(const Field& f)
+{
+    if (f.dataType() == FieldType::Integer)
+        return ColumnKind::Integer;
+    return f.repeats() ? ColumnKind::RepeatedText : ColumnKind::Text;
+}
+
+void RowStore::setColumns(const std::vector<ColumnKind>& kinds)
+{
+    m_cols.assign(kinds.size(), Column());
+    for (size_t i = 0; i < kinds.size(); ++i)
+        m_cols[i].kind = kinds[i];
+    clear();
+}
+
 void RowStore::setColumns(const std::vector<FieldType>& types)
 {
-    m_cols.assign(types.size(), Column());
-    for (size_t i = 0; i < types.size(); ++i)
-        m_cols[i].isText = types[i] == FieldType::String;
-    clear();
+    std::vector<ColumnKind> kinds;
+    for (FieldType t : types)
+        kinds.push_back(t == FieldType::Integer ? ColumnKind::Integer : ColumnKind::Text);
+    setColumns(kinds);
 }
 
 void RowStore::clear()
 {
     for (Column& c : m_cols) {
-        c.ints.clear();   c.ints.shrink_to_fit();
-        c.offsets.clear(); c.offsets.shrink_to_fit();
-        c.lengths.clear(); c.lengths.shrink_to_fit();
-        c.nulls.clear();  c.nulls.shrink_to_fit();
+        const ColumnKind kind = c.kind;
+        c = Column();
+        c.kind = kind;
     }
-    m_ids.clear();
-    m_ids.shrink_to_fit();
-    m_arena.clear();
-    m_arena.shrink_to_fit();
+    release(m_runs);
+    m_rows = 0;
+    release(m_arena);
 }
 
 void RowStore::reserve(size_t rows)
 {
-    m_ids.reserve(rows);
     for (Column& c : m_cols) {
-        if (c.isText) {
-            c.offsets.reserve(rows);
-            c.lengths.reserve(rows);
-        } else {
+        switch (c.kind) {
+        case ColumnKind::Integer:
             c.ints.reserve(rows);
             c.nulls.reserve(rows);
+            break;
+        case ColumnKind::Text:
+            c.offsets.reserve(rows);
+            c.lengths.reserve(rows);
+            break;
+        case ColumnKind::RepeatedText:
+            if (c.wide)
+                c.wideIndexes.reserve(rows);
+            else
+                c.narrow.reserve(rows);
+            break;
         }
     }
 }
 
+void RowStore::shrinkToFit()
+{
+    for (Column& c : m_cols) {
+        c.ints.shrink_to_fit();
+        c.nulls.shrink_to_fit();
+        c.offsets.shrink_to_fit();
+        c.lengths.shrink_to_fit();
+        c.narrow.shrink_to_fit();
+        c.wideIndexes.shrink_to_fit();
+        c.dict.arena.shrink_to_fit();
+        c.dict.offsets.shrink_to_fit();
+        c.dict.lengths.shrink_to_fit();
+    }
+    m_runs.shrink_to_fit();
+    m_arena.shrink_to_fit();
+}
+
+size_t RowStore::runAt(int row) const
+{
+    const auto it = std::upper_bound(m_runs.begin(), m_runs.end(), row,
+                                     [](int r, const Run& run) { return r < run.firstRow; });
+    return size_t(it - m_runs.begin()) - 1;
+}
+
+quint32 RowStore::rowId(int row) const
+{
+    const Run& run = m_runs[runAt(row)];
+    return run.firstId + quint32(row - run.firstRow);
+}
+
 int RowStore::rowOf(quint32 id) const
 {
-    // Ids grow with the rows, and rows are only appended or removed, so ids stay sorted.
-    auto it = std::lower_bound(m_ids.begin(), m_ids.end(), id);
-    return (it != m_ids.end() && *it == id) ? int(it - m_ids.begin()) : -1;
+    // Ids grow with the rows, and rows are only appended or removed, so runs stay sorted by id.
+    const auto it = std::upper_bound(m_runs.begin(), m_runs.end(), id,
+                                     [](quint32 i, const Run& run) { return i < run.firstId; });
+    if (it == m_runs.begin())
+        return -1;
+    const Run& run = *(it - 1);
+    const int end = it == m_runs.end() ? m_rows : it->firstRow;
+    const quint32 offset = id - run.firstId;
+    return offset < quint32(end - run.firstRow) ? run.firstRow + int(offset) : -1;
 }
 
 int RowStore::find(int col, const QVariant& v) const
@@ -56,13 +209,27 @@ int RowStore::find(int col, const QVariant& v) const
         return -1;
     const Column& c = m_cols[size_t(col)];
     const int rows = rowCount();
-    if (c.isText) {
+    switch (c.kind) {
+    case ColumnKind::Text: {
         const QByteArray wanted = v.toString().toUtf8();
         const std::string_view w(wanted.constData(), size_t(wanted.size()));
         for (int r = 0; r < rows; ++r)
             if (c.lengths[size_t(r)] != kNull && utf8(r, col) == w)
                 return r;
         return -1;
+    }
+    case ColumnKind::RepeatedText: {
+        const QByteArray wanted = v.toString().toUtf8();
+        const quint32 index = c.dict.lookup(std::string_view(wanted.constData(), size_t(wanted.size())));
+        if (index == 0)
+            return -1;
+        for (int r = 0; r < rows; ++r)
+            if (c.index(size_t(r)) == index)
+                return r;
+        return -1;
+    }
+    case ColumnKind::Integer:
+        break;
     }
     bool ok = false;
     const qlonglong wanted = v.toLongLong(&ok);
@@ -76,29 +243,65 @@ int RowStore::find(int col, const QVariant& v) const
 
 int RowStore::appendRow(quint32 id)
 {
-    m_ids.push_back(id);
+    if (m_runs.empty() || id != m_runs.back().firstId + quint32(m_rows - m_runs.back().firstRow))
+        m_runs.push_back(Run{m_rows, id});
     for (Column& c : m_cols) {
-        if (c.isText) {
-            c.offsets.push_back(0);
-            c.lengths.push_back(kNull);
-        } else {
+        switch (c.kind) {
+        case ColumnKind::Integer:
             c.ints.push_back(0);
             c.nulls.push_back(true);
+            break;
+        case ColumnKind::Text:
+            c.offsets.push_back(0);
+            c.lengths.push_back(kNull);
+            break;
+        case ColumnKind::RepeatedText:
+            if (c.wide)
+                c.wideIndexes.push_back(0);
+            else
+                c.narrow.push_back(0);
+            break;
         }
     }
-    return int(m_ids.size()) - 1;
+    return m_rows++;
 }
 
 void RowStore::removeRow(int row)
 {
-    m_ids.erase(m_ids.begin() + row);
+    const size_t k = runAt(row);
+    const int end = k + 1 < m_runs.size() ? m_runs[k + 1].firstRow : m_rows;
+    const int offset = row - m_runs[k].firstRow;
+    size_t shiftFrom = k + 1;
+    if (end - m_runs[k].firstRow == 1) {
+        m_runs.erase(m_runs.begin() + ptrdiff_t(k));
+        shiftFrom = k;
+    } else if (offset == 0) {
+        ++m_runs[k].firstId;
+    } else if (row + 1 < end) {
+        // The rows after it in the run keep their ids: they become a run of their own.
+        m_runs.insert(m_runs.begin() + ptrdiff_t(k) + 1, Run{row, m_runs[k].firstId + quint32(offset) + 1});
+        shiftFrom = k + 2;
+    }
+    for (size_t i = shiftFrom; i < m_runs.size(); ++i)
+        --m_runs[i].firstRow;
+    --m_rows;
+
     for (Column& c : m_cols) {
-        if (c.isText) {
-            c.offsets.erase(c.offsets.begin() + row);
-            c.lengths.erase(c.lengths.begin() + row);
-        } else {
+        switch (c.kind) {
+        case ColumnKind::Integer:
             c.ints.erase(c.ints.begin() + row);
             c.nulls.erase(c.nulls.begin() + row);
+            break;
+        case ColumnKind::Text:
+            c.offsets.erase(c.offsets.begin() + row);
+            c.lengths.erase(c.lengths.begin() + row);
+            break;
+        case ColumnKind::RepeatedText:
+            if (c.wide)
+                c.wideIndexes.erase(c.wideIndexes.begin() + row);
+            else
+                c.narrow.erase(c.narrow.begin() + row);
+            break;
         }
     }
 }
@@ -106,7 +309,15 @@ void RowStore::removeRow(int row)
 bool RowStore::isNull(int row, int col) const
 {
     const Column& c = m_cols[size_t(col)];
-    return c.isText ? c.lengths[size_t(row)] == kNull : bool(c.nulls[size_t(row)]);
+    switch (c.kind) {
+    case ColumnKind::Integer:
+        return c.nulls[size_t(row)];
+    case ColumnKind::Text:
+        return c.lengths[size_t(row)] == kNull;
+    case ColumnKind::RepeatedText:
+        return c.index(size_t(row)) == 0;
+    }
+    return true;
 }
 
 qint32 RowStore::integer(int row, int col) const
@@ -117,6 +328,10 @@ qint32 RowStore::integer(int row, int col) const
 std::string_view RowStore::utf8(int row, int col) const
 {
     const Column& c = m_cols[size_t(col)];
+    if (c.kind == ColumnKind::RepeatedText) {
+        const quint32 index = c.index(size_t(row));
+        return index == 0 ? std::string_view() : c.dict.text(index);
+    }
     const quint16 len = c.lengths[size_t(row)];
     if (len == kNull)
         return {};
@@ -127,7 +342,7 @@ QVariant RowStore::value(int row, int col) const
 {
     if (isNull(row, col))
         return QVariant();
-    if (m_cols[size_t(col)].isText) {
+    if (m_cols[size_t(col)].kind != ColumnKind::Integer) {
         const std::string_view s = utf8(row, col);
         return QString::fromUtf8(s.data(), qsizetype(s.size()));
     }
@@ -137,10 +352,17 @@ QVariant RowStore::value(int row, int col) const
 void RowStore::setNull(int row, int col)
 {
     Column& c = m_cols[size_t(col)];
-    if (c.isText)
-        c.lengths[size_t(row)] = kNull;
-    else
+    switch (c.kind) {
+    case ColumnKind::Integer:
         c.nulls[size_t(row)] = true;
+        break;
+    case ColumnKind::Text:
+        c.lengths[size_t(row)] = kNull;
+        break;
+    case ColumnKind::RepeatedText:
+        c.setIndex(size_t(row), 0);
+        break;
+    }
 }
 
 void RowStore::setInteger(int row, int col, qint32 v)
@@ -152,11 +374,12 @@ void RowStore::setInteger(int row, int col, qint32 v)
 
 void RowStore::setUtf8(int row, int col, std::string_view s)
 {
-    if (s.size() >= kNull)
-        throw DataSetError(QStringLiteral("Texto longo demais para o campo."));
-    if (m_arena.size() + s.size() > UINT32_MAX)
-        throw DataSetError(QStringLiteral("Memória de textos esgotada."));
     Column& c = m_cols[size_t(col)];
+    if (c.kind == ColumnKind::RepeatedText) {
+        c.setIndex(size_t(row), c.dict.intern(s));
+        return;
+    }
+    checkLength(s, m_arena.size(), kNull);
     // Texts up to the length already there are rewritten in place; longer ones go to the end.
     const quint16 old = c.lengths[size_t(row)];
     if (old != kNull && s.size() <= old) {
@@ -172,7 +395,7 @@ void RowStore::setValue(int row, int col, const QVariant& v)
 {
     if (!v.isValid() || v.isNull()) {
         setNull(row, col);
-    } else if (m_cols[size_t(col)].isText) {
+    } else if (m_cols[size_t(col)].kind != ColumnKind::Integer) {
         const QByteArray bytes = v.toString().toUtf8();
         setUtf8(row, col, std::string_view(bytes.constData(), size_t(bytes.size())));
     } else {
@@ -182,10 +405,11 @@ void RowStore::setValue(int row, int col, const QVariant& v)
 
 size_t RowStore::bytesUsed() const
 {
-    size_t n = m_ids.capacity() * sizeof(quint32) + m_arena.capacity();
+    size_t n = m_runs.capacity() * sizeof(Run) + m_arena.capacity();
     for (const Column& c : m_cols)
-        n += c.ints.capacity() * sizeof(qint32) + c.offsets.capacity() * sizeof(quint32)
-           + c.lengths.capacity() * sizeof(quint16) + c.nulls.capacity() / 8;
+        n += c.ints.capacity() * sizeof(qint32) + c.nulls.capacity() / 8 + c.offsets.capacity() * sizeof(quint32)
+           + c.lengths.capacity() * sizeof(quint16) + c.narrow.capacity() * sizeof(quint16)
+           + c.wideIndexes.capacity() * sizeof(quint32) + c.dict.bytesUsed();
     return n;
 }
 

@@ -1,6 +1,8 @@
 // Rows kept column by column: whole numbers in arrays, texts as UTF8 in one arena with an
-// offset and a length per row. A row id per row lets the change log find rows again after
-// deletions. Nothing here is a QVariant, so a million rows stay small.
+// offset and a length per row, and texts that repeat from row to row (a name from a join)
+// once each in a dictionary with a small index per row. Row ids, handed out in increasing
+// order, are kept as runs of consecutive ids, so the change log finds rows again after
+// deletions without an id per row. Nothing here is a QVariant, so a million rows stay small.
 #pragma once
 
 #include <QString>
@@ -13,20 +15,29 @@
 namespace ds {
 
 enum class FieldType;
+class Field;
+
+// How a column is stored.
+enum class ColumnKind { Integer, Text, RepeatedText };
 
 class RowStore {
 public:
-    void setColumns(const std::vector<FieldType>& types);
+    static ColumnKind kindOf(const Field& f);
+
+    void setColumns(const std::vector<ColumnKind>& kinds);
+    void setColumns(const std::vector<FieldType>& types);   // no repeated texts
     void clear();
     void reserve(size_t rows);
+    // Gives back the room reserved beyond the rows held (after a load).
+    void shrinkToFit();
 
-    int rowCount() const { return int(m_ids.size()); }
-    quint32 rowId(int row) const { return m_ids[size_t(row)]; }
+    int rowCount() const { return m_rows; }
+    quint32 rowId(int row) const;
     int rowOf(quint32 id) const;   // -1 when the row is gone
     // The first row whose column holds `v` (never a null), or -1.
     int find(int col, const QVariant& v) const;
 
-    int appendRow(quint32 id);     // a row of nulls at the end
+    int appendRow(quint32 id);     // a row of nulls at the end; ids only grow
     void removeRow(int row);
 
     bool isNull(int row, int col) const;
@@ -41,17 +52,50 @@ public:
     size_t bytesUsed() const;
 
 private:
+    // The distinct texts of a repeated-text column; entry i has index i + 1 (0 is null).
+    struct Dictionary {
+        std::string arena;
+        std::vector<quint32> offsets;
+        std::vector<quint16> lengths;
+        std::vector<quint32> table;   // open addressing: index, 0 when free
+        quint32 last = 0;             // the last index handed out: rows often repeat it
+
+        std::string_view text(quint32 index) const
+        {
+            return std::string_view(arena.data() + offsets[index - 1], lengths[index - 1]);
+        }
+        quint32 lookup(std::string_view s) const;   // 0 when absent
+        quint32 intern(std::string_view s);
+        size_t bytesUsed() const;
+    };
+
     struct Column {
-        bool isText = false;
+        ColumnKind kind = ColumnKind::Integer;
         std::vector<qint32> ints;
+        std::vector<bool> nulls;        // for integer columns
         std::vector<quint32> offsets;
         std::vector<quint16> lengths;   // kNull marks a null text
-        std::vector<bool> nulls;        // for integer columns
+        // Repeated texts: 16-bit indexes until there are too many texts, then 32-bit.
+        bool wide = false;
+        std::vector<quint16> narrow;
+        std::vector<quint32> wideIndexes;
+        Dictionary dict;
+
+        quint32 index(size_t row) const { return wide ? wideIndexes[row] : narrow[row]; }
+        void setIndex(size_t row, quint32 i);
+    };
+    // A stretch of rows whose ids count up by one from the first.
+    struct Run {
+        int firstRow;
+        quint32 firstId;
     };
     static constexpr quint16 kNull = 0xFFFF;
 
+    size_t runAt(int row) const;
+
     std::vector<Column> m_cols;
-    std::vector<quint32> m_ids;
+    std::vector<Run> m_runs;
+    int m_rows = 0;
     std::string m_arena;
 };
 

@@ -303,6 +303,10 @@ void PreviewDialog::print()
         say(!printed.file.isEmpty() ? QStringLiteral("Não foi possível gravar o PDF em %1.").arg(file)
                                     : QStringLiteral("Não foi possível enviar o relatório para a impressora."));
         break;
+    case PrintResult::Outcome::Stopped:
+        say(!printed.file.isEmpty() ? QStringLiteral("Gravação do PDF cancelada; nada foi gravado em %1.").arg(file)
+                                    : QStringLiteral("Impressão cancelada."));
+        break;
     }
 }
 

@@ -9,10 +9,12 @@
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <algorithm>
 
 #include "report/PageRenderer.h"
+#include "report/PrintProgress.h"
 
 namespace report {
 
@@ -32,30 +34,72 @@ QPageSize pageSizeOf(const PageSetup& s)
 
 bool printPages(const Document& doc, QPagedPaintDevice& device, int first, int last)
 {
+    return printPages(doc, device, first, last, PageProgress()) == OutputStatus::Done;
+}
+
+OutputStatus printPages(const Document& doc, QPagedPaintDevice& device, int first, int last,
+                        const PageProgress& progress)
+{
     first = std::max(first, 0);
     last = std::min(last, doc.pageCount() - 1);
     QPainter painter;
     if (!painter.begin(&device))
-        return false;
+        return OutputStatus::Failed;
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QRectF paper(0, 0, device.width(), device.height());
     const PageRenderer renderer(doc.pageSetup(), paper);
+    const int total = last - first + 1;
     for (int i = first; i <= last; ++i) {
         if (i > first)
             device.newPage();
         renderer.paint(painter, doc.page(i));
+        if (progress && !progress(i - first + 1, total)) {
+            if (auto* printer = dynamic_cast<QPrinter*>(&device))
+                printer->abort();   // the spooler drops the job rather than print half of it
+            painter.end();
+            return OutputStatus::Stopped;
+        }
     }
-    return painter.end();
+    return painter.end() ? OutputStatus::Done : OutputStatus::Failed;
 }
+
+namespace {
+
+// The pages into a PDF beside the named file, which it replaces only once it is whole.
+OutputStatus savePdf(const Document& doc, const QString& fileName, QPageLayout layout, int resolution,
+                     int first, int last, const PageProgress& progress)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return OutputStatus::Failed;
+    OutputStatus status;
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(resolution);
+        layout.setMode(QPageLayout::FullPageMode);
+        writer.setPageLayout(layout);
+        writer.setTitle(doc.name());
+        writer.setCreator(QCoreApplication::applicationName());
+        status = printPages(doc, writer, first, last, progress);
+    }
+    if (status != OutputStatus::Done) {
+        file.cancelWriting();
+        return status;
+    }
+    return file.commit() ? OutputStatus::Done : OutputStatus::Failed;
+}
+
+} // namespace
 
 bool writePdf(const Document& doc, const QString& fileName)
 {
-    QPdfWriter writer(fileName);
-    writer.setResolution(1200);
-    writer.setPageLayout(QPageLayout(pageSizeOf(doc.pageSetup()), QPageLayout::Portrait, QMarginsF()));
-    writer.setTitle(doc.name());
-    writer.setCreator(QCoreApplication::applicationName());
-    return printPages(doc, writer, 0, doc.pageCount() - 1);
+    return writePdf(doc, fileName, PageProgress()) == OutputStatus::Done;
+}
+
+OutputStatus writePdf(const Document& doc, const QString& fileName, const PageProgress& progress)
+{
+    const QPageLayout layout(pageSizeOf(doc.pageSetup()), QPageLayout::Portrait, QMarginsF());
+    return savePdf(doc, fileName, layout, 1200, 0, doc.pageCount() - 1, progress);
 }
 
 void setUpPrinter(const Document& doc, QPrinter& printer)
@@ -110,7 +154,18 @@ PrintResult printWithDialog(const DocumentPtr& doc, int currentPage, QWidget* pa
     default:
         break;
     }
-    result.outcome = printPages(*doc, printer, first, last) ? PrintResult::Outcome::Done : PrintResult::Outcome::Failed;
+    const bool toFile = printer.outputFormat() == QPrinter::PdfFormat;
+    PrintProgress progress(toFile ? QStringLiteral("Gravando") : QStringLiteral("Imprimindo"),
+                           std::max(1, std::min(last, doc->pageCount() - 1) - std::max(first, 0) + 1), parent);
+    const PageProgress step = [&progress](int done, int total) { return progress.step(done, total); };
+    // The printer's own PDF output writes straight under the chosen name; a PDF of the
+    // printer's layout written beside it replaces the file only once it is whole.
+    const OutputStatus status = toFile
+        ? savePdf(*doc, printer.outputFileName(), printer.pageLayout(), printer.resolution(), first, last, step)
+        : printPages(*doc, printer, first, last, step);
+    result.outcome = status == OutputStatus::Done    ? PrintResult::Outcome::Done
+                   : status == OutputStatus::Stopped ? PrintResult::Outcome::Stopped
+                                                     : PrintResult::Outcome::Failed;
     return result;
 }
 
