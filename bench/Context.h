@@ -21,6 +21,7 @@ struct Options {
     bool server = false;
     bool scaling = true;
     QStringList only;
+    QString shots;             // a folder: grab the animal window instead of timing
 };
 
 struct Context {

@@ -1,7 +1,10 @@
 // quorvel-bench: times what the operator waits for against bare programs on the same
 // library, on a database it seeds itself, and prints one line per workload.
 //
-//   quorvel-bench [--rows N] [--quick] [--server] [--no-scaling] [workload ...]
+//   quorvel-bench [--rows N] [--quick] [--server] [--no-scaling] [--shots DIR] [workload ...]
+//
+// --shots DIR: only opens the animal window from the menu and saves what it shows 0.1 s,
+// 0.5 s and 5 s after the click (run it under xvfb-run with QT_QPA_PLATFORM=xcb).
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -37,6 +40,8 @@ bench::Options parse(const QStringList& args)
             o.server = true;
         else if (a == QLatin1String("--no-scaling"))
             o.scaling = false;
+        else if (a == QLatin1String("--shots") && i + 1 < args.size())
+            o.shots = args[++i];
         else
             o.only << a;
     }
@@ -85,12 +90,19 @@ int main(int argc, char** argv)
                     c.opt.server ? "server" : "embedded");
         useDatabase(c.opt.rows);
 
-        // Seconds per row (per buffered row for batch_save) by database size, for the
-        // application and for its baseline.
+        // Seconds per row (per buffered row for batch_save; per opening for open_animals and
+        // report_first_page, whose work should not grow with the rows) by database size, for
+        // the application and for its baseline.
         std::map<std::string, std::map<long long, bench::Timings>> perRow;
         auto keep = [&](const char* w, long long n, bench::Timings t, long long units) {
             perRow[w][n] = {t.app / double(units), t.base / double(units)};
         };
+        if (!c.opt.shots.isEmpty()) {
+            bench::animalWindowShots(c, c.opt.shots);
+            return 0;
+        }
+        if (c.wants("open_animals"))
+            keep("open_animals", c.opt.rows, bench::openAnimals(c, c.opt.rows), 1);
         if (c.wants("load_animals"))
             keep("load_animals", c.opt.rows, bench::loadAnimals(c, c.opt.rows), c.opt.rows);
         if (c.wants("load_farms"))
@@ -100,7 +112,7 @@ int main(int argc, char** argv)
         if (c.wants("report_paginate"))
             keep("report_paginate", c.opt.rows, bench::reportPaginate(c, c.opt.rows), c.opt.rows);
         if (c.wants("report_first_page"))
-            bench::reportFirstPage(c);
+            keep("report_first_page", c.opt.rows, bench::reportFirstPage(c, c.opt.rows), 1);
         if (c.wants("report_pdf"))
             bench::reportPdf(c);
         if (c.wants("grid_scroll"))
@@ -120,13 +132,20 @@ int main(int argc, char** argv)
         if (c.wants("farm_save"))
             bench::farmSave(c);
 
-        if (c.opt.scaling && c.opt.only.isEmpty() && !c.opt.quick && c.opt.rows > 100000) {
+        if (c.opt.scaling && !c.opt.quick && c.opt.rows > 100000) {
             std::printf("# scaling: the same workloads on 100,000 and 10,000 animals\n");
             for (long long n : {100000LL, 10000LL}) {
                 useDatabase(n);
-                keep("load_animals", n, bench::loadAnimals(c, n), n);
-                keep("report_paginate", n, bench::reportPaginate(c, n), n);
-                keep("batch_save", n, bench::batchSave(c, n), c.opt.batch);
+                if (c.wants("load_animals"))
+                    keep("load_animals", n, bench::loadAnimals(c, n), n);
+                if (c.wants("report_paginate"))
+                    keep("report_paginate", n, bench::reportPaginate(c, n), n);
+                if (c.wants("batch_save"))
+                    keep("batch_save", n, bench::batchSave(c, n), c.opt.batch);
+                if (c.wants("open_animals"))
+                    keep("open_animals", n, bench::openAnimals(c, n), 1);
+                if (c.wants("report_first_page"))
+                    keep("report_first_page", n, bench::reportFirstPage(c, n), 1);
             }
             for (const auto& [w, sizes] : perRow) {
                 if (sizes.size() < 2)
