@@ -136,6 +136,7 @@ Timings batchSave(Context& c, long long rows)
             return s;
         };
         const Timings t = alternate(c.opt.runs, save, [&] {
+            settle(animals);   // the refresh's snapshot is not the bare program's to bear
             const double s = seconds([&] { bare.batchInsertOnly(n, c.opt.animalFarms, nextBareTag); });
             nextBareTag += n;
             return s;
@@ -173,7 +174,8 @@ Timings reportFirstPage(Context& c, long long rows)
     m.dm.cdsAnimal->Open();
     TFrmRelatorios holder;
     const report::DocumentPtr doc = holder.ppRelAnimal->generate();
-    const long long pages = (rows + kPageRows - 1) / kPageRows;
+    // The rows stored now: earlier workloads may have added some.
+    const long long pages = (m.dm.cdsAnimal->expectedRowCount() + kPageRows - 1) / kPageRows;
     bool footer = false;
     for (const report::PageItem& item : doc->page(0).items)
         footer = footer || item.text == QStringLiteral("Página 1 de %1").arg(pages);
