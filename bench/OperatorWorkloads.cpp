@@ -204,7 +204,20 @@ void animalWindowShots(Context& c, const QString& folder)
                         qPrintable(w->cxGrid1->countText()));
         }
     };
-    QTimer::singleShot(100, [&] { shoot("animal-0.1s"); });
+    // The longest the event loop went without turning, while the rows arrive.
+    QTimer beat;
+    beat.setInterval(1);
+    QElapsedTimer sinceBeat;
+    double longest = 0;
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        longest = std::max(longest, double(sinceBeat.nsecsElapsed()) / 1e9);
+        sinceBeat.restart();
+    });
+    QTimer::singleShot(100, [&] {
+        shoot("animal-0.1s");
+        sinceBeat.start();
+        beat.start();
+    });
     QTimer::singleShot(500, [&] { shoot("animal-0.5s"); });
     QTimer::singleShot(5000, [&] {
         shoot("animal-5s");
@@ -213,6 +226,7 @@ void animalWindowShots(Context& c, const QString& folder)
     });
     clock.start();
     principal.Animal1Click(principal.Animal1);
+    std::printf("longest pause of the event loop from 0.1 s to 5 s: %.3fs\n", longest);
 }
 
 } // namespace bench
