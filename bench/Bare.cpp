@@ -44,7 +44,7 @@ ITransaction* Bare::startTx(bool readOnly)
     return tra;
 }
 
-long long Bare::selectAll(const QString& sql)
+long long Bare::selectAll(const QString& sql, long long maxRows)
 {
     ITransaction* tra = startTx(true);
     IStatement* stmt = m_att->prepare(&m_st, tra, 0, sql.toUtf8().constData(), 3, IStatement::PREPARE_PREFETCH_METADATA);
@@ -59,7 +59,8 @@ long long Bare::selectAll(const QString& sql)
     std::vector<unsigned char> buf(meta->getMessageLength(&m_st));
     IResultSet* rs = stmt->openCursor(&m_st, tra, nullptr, nullptr, meta, 0);
     long long sum = 0;
-    while (rs->fetchNext(&m_st, buf.data()) == IStatus::RESULT_OK) {
+    long long read = 0;
+    while ((maxRows < 0 || read++ < maxRows) && rs->fetchNext(&m_st, buf.data()) == IStatus::RESULT_OK) {
         for (unsigned i = 0; i < n; ++i) {
             if (*reinterpret_cast<short*>(&buf[nullOff[i]]))
                 continue;
@@ -155,6 +156,46 @@ void Bare::batchInsert(int n, int farms)
         m->release();
     gen->free(&m_st);
     farm->free(&m_st);
+    ins->free(&m_st);
+    tra->commit(&m_st);
+}
+
+long long Bare::countThenFirst(const QString& countSql, const QString& sql, int rows)
+{
+    ITransaction* tra = startTx(true);
+    IStatement* count = m_att->prepare(&m_st, tra, 0, countSql.toUtf8().constData(), 3, IStatement::PREPARE_PREFETCH_METADATA);
+    IMessageMetadata* countOut = count->getOutputMetadata(&m_st);
+    std::vector<unsigned char> countBuf(countOut->getMessageLength(&m_st));
+    IResultSet* rs = count->openCursor(&m_st, tra, nullptr, nullptr, countOut, 0);
+    rs->fetchNext(&m_st, countBuf.data());
+    rs->close(&m_st);
+    ISC_INT64 total = 0;
+    std::memcpy(&total, &countBuf[countOut->getOffset(&m_st, 0)], sizeof total);
+    countOut->release();
+    count->free(&m_st);
+    tra->commit(&m_st);
+    return total + selectAll(sql, rows);
+}
+
+void Bare::batchInsertOnly(int n, int farms, long long firstTag)
+{
+    ITransaction* tra = startTx(false);
+    IStatement* ins = m_att->prepare(&m_st, tra, 0, "insert into animal (id, tag, fazenda) values (gen_id(gen_animal, 1), ?, ?)", 3,
+                                     IStatement::PREPARE_PREFETCH_METADATA);
+    IMessageMetadata* insIn = ins->getInputMetadata(&m_st);
+    std::vector<unsigned char> insBuf(insIn->getMessageLength(&m_st));
+    for (int i = 0; i < n; ++i) {
+        const ISC_LONG farmKey = 1 + i % farms;
+        const QByteArray tag = QByteArray::number(firstTag + i);
+        const unsigned short len = static_cast<unsigned short>(tag.size());
+        std::memcpy(&insBuf[insIn->getOffset(&m_st, 0)], &len, 2);
+        std::memcpy(&insBuf[insIn->getOffset(&m_st, 0) + 2], tag.constData(), len);
+        *reinterpret_cast<short*>(&insBuf[insIn->getNullOffset(&m_st, 0)]) = 0;
+        std::memcpy(&insBuf[insIn->getOffset(&m_st, 1)], &farmKey, sizeof farmKey);
+        *reinterpret_cast<short*>(&insBuf[insIn->getNullOffset(&m_st, 1)]) = 0;
+        ins->execute(&m_st, tra, insIn, insBuf.data(), nullptr, nullptr);
+    }
+    insIn->release();
     ins->free(&m_st);
     tra->commit(&m_st);
 }

@@ -15,11 +15,15 @@ public:
     ~Bare();
 
     // Reads every column of every row of a select; answers a checksum.
-    long long selectAll(const QString& sql);
+    long long selectAll(const QString& sql, long long maxRows = -1);
+    // A count statement's value, then the first `rows` rows of a select, in one transaction.
+    long long countThenFirst(const QString& countSql, const QString& sql, int rows);
     // Runs the farm-by-key select n times, keys cycling over 1..farms.
     long long farmLookups(int n, int farms);
     // In one transaction, per row: next key, farm by key, insert; then commit.
     void batchInsert(int n, int farms);
+    // In one transaction, one prepared insert per row whose key comes from gen_id; then commit.
+    void batchInsertOnly(int n, int farms, long long firstTag);
     // The farm by key once for each of these keys; answers how many exist.
     long long farmsByKeys(const std::vector<int>& keys);
     // How many of these distinct tags stored animals carry: "tag in (...)" in chunks of 500.

@@ -23,6 +23,7 @@ struct Options {
     int operators = 0;         // server_load: 0 for its default
     int serverPort = 3061;     // server_load's private server
     QStringList only;
+    QString shots;             // a folder: grab the animal window instead of timing
 };
 
 struct Context {

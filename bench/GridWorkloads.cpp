@@ -37,6 +37,7 @@ struct Window {
         w->resize(919, 543);
         w->show();
         w->FormShow(w);
+        m.dm.cdsAnimal->FetchAll();
         QApplication::processEvents();
     }
     ~Window()

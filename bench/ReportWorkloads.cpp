@@ -1,5 +1,4 @@
-// The report workloads: paginating the animals listing, the preview's first page, and the
-// farms listing written to PDF.
+// The report workloads: paginating the animals listing and the farms listing written to PDF.
 #include "Measure.h"
 #include "Workloads.h"
 
@@ -32,29 +31,6 @@ long long paginate(report::Report& r)
     return items;
 }
 
-// Closes the preview as soon as its page view has painted once.
-class FirstPaint : public QObject {
-public:
-    bool painted = false;
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        if (!painted && e->type() == QEvent::Paint) {
-            for (QObject* p = o; p; p = p->parent()) {
-                if (qobject_cast<report::PageView*>(p)) {
-                    painted = true;
-                    // After this paint has been handled, the preview goes.
-                    QTimer::singleShot(0, [] {
-                        if (QWidget* w = QApplication::activeModalWidget())
-                            w->close();
-                    });
-                    break;
-                }
-            }
-        }
-        return false;
-    }
-};
-
 } // namespace
 
 Timings reportPaginate(Context& c, long long rows)
@@ -62,6 +38,7 @@ Timings reportPaginate(Context& c, long long rows)
     Module m(c.params);
     m.dm.cdsAnimal->Close();
     m.dm.cdsAnimal->Open();
+    m.dm.cdsAnimal->FetchAll();
     TFrmRelatorios holder;
     const int runs = c.opt.shortRuns;   // a fifth of a second even at a million rows
     const int fields = m.dm.cdsAnimal->fieldCount();
@@ -73,30 +50,6 @@ Timings reportPaginate(Context& c, long long rows)
     });
     report("report_paginate", rows, t.app, t.base);
     return t;
-}
-
-void reportFirstPage(Context& c)
-{
-    Module m(c.params);
-    m.dm.cdsAnimal->Close();
-    m.dm.cdsAnimal->Open();
-    TFrmRelatorios holder;
-    const double base = median(3, [&] { paginate(*holder.ppRelAnimal); });
-
-    FirstPaint probe;
-    qApp->installEventFilter(&probe);
-    malloc_trim(0);
-    const long long before = residentBytes();
-    long long peak = before;
-    const double app = median(3, [&] {
-        probe.painted = false;
-        holder.ppRelAnimal->Print();
-        peak = std::max(peak, residentBytes());
-    });
-    qApp->removeEventFilter(&probe);
-    char extra[64];
-    std::snprintf(extra, sizeof extra, " memory_growth_mb=%.1f", double(peak - before) / (1024.0 * 1024.0));
-    report("report_first_page", c.opt.rows, app, base, extra);
 }
 
 void reportPdf(Context& c)

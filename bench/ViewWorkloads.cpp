@@ -1,4 +1,4 @@
-// The window workloads: the animal registry's batch save and paste, the farm registry's
+// The window workloads: the animal registry's batch paste, the farm registry's
 // save of a new farm, and scrolling the animal registry's browse grid.
 #include "Bare.h"
 #include "Measure.h"
@@ -66,78 +66,6 @@ void scroll(QTableView& view, int screens)
 }
 
 } // namespace
-
-Timings batchSave(Context& c, long long rows)
-{
-    Module m(c.params);
-    Bare bare(c.params.database, c.params.user, c.params.password);
-    const int n = c.opt.batch;
-
-    TFrmAnimal* w = new TFrmAnimal();
-    FrmAnimal = w;
-    w->show();
-    double refresh = 0;
-    QElapsedTimer refreshTimer;
-    // The refresh reopens the dataset: its reset begins while the dataset is closed.
-    QObject::connect(m.dm.cdsAnimal, &ds::ClientDataSet::aboutToReset, [&] {
-        if (!m.dm.cdsAnimal->Active())
-            refreshTimer.start();
-    });
-    QObject::connect(m.dm.cdsAnimal, &ds::ClientDataSet::reset, [&] {
-        if (refreshTimer.isValid())
-            refresh += double(refreshTimer.nsecsElapsed()) / 1e9;
-        refreshTimer.invalidate();
-    });
-    std::vector<double> refreshes;
-    // The bare inserts' tags, checked against the stored ones as the save checks its own.
-    std::vector<QByteArray> bareTags;
-    for (int i = 0; i < n; ++i)
-        bareTags.push_back(QByteArray::number(900000000 + i));
-    int batchNo = 0;
-    // Typing the batch is not timed; Salvar is, less the final refresh.
-    const auto save = [&] {
-        w->btnIncluirClick(w->btnIncluir);
-        for (int i = 0; i < n; ++i) {
-            if (i > 0)
-                m.dm.cdsAnimalTemp->Append();
-            m.dm.cdsAnimalTempTAG->setAsString(QString::number(800000000 + batchNo * n + i));
-            m.dm.cdsAnimalTempFAZENDA->setAsInteger(1 + i % c.opt.animalFarms);
-        }
-        m.dm.cdsAnimalTemp->Post();
-        ++batchNo;
-        refresh = 0;
-        const double total = seconds([&] { w->btnSalvarClick(w->btnSalvar); });
-        if (m.dm.cdsAnimalTemp->RecordCount() != 0)
-            throw std::runtime_error("batch save did not store the batch");
-        refreshes.push_back(refresh);
-        return total - refresh;
-    };
-    const Timings t = alternate(c.opt.runs, save, [&] {
-        return seconds([&] {
-            bare.tagsStored(bareTags);
-            bare.batchInsert(n, c.opt.animalFarms);
-        });
-    });
-    FrmAnimal = nullptr;
-    delete w;
-    // The duplicate check alone, part of the times above: a batch of new tags, and one whose
-    // every tag is stored.
-    QStringList fresh, taken;
-    for (int i = 0; i < n; ++i) {
-        fresh << QString::number(700000000 + i);
-        taken << QString::number(100001 + qint64(i) * std::max<qint64>(1, rows / n));
-    }
-    const double dupCheck = median(c.opt.shortRuns, [&] { duplicates::inBatch(*m.dm.Acesso, fresh); });
-    const double dupStored = median(c.opt.shortRuns, [&] {
-        if (duplicates::inBatch(*m.dm.Acesso, taken).tags.size() != taken.size())
-            throw std::runtime_error("duplicate check missed stored tags");
-    });
-    char extra[160];
-    std::snprintf(extra, sizeof extra, " rows_per_second=%.0f refresh=%.3f batch=%d dup_check=%.4f dup_check_all_stored=%.4f",
-                  n / t.app, medianOf(refreshes), n, dupCheck, dupStored);
-    report("batch_save", rows, t.app, t.base, extra);
-    return t;
-}
 
 Timings batchPaste(Context& c)
 {
@@ -239,6 +167,7 @@ void gridScroll(Context& c)
     w->resize(919, 543);
     w->show();
     w->FormShow(w);
+    m.dm.cdsAnimal->FetchAll();
     QApplication::processEvents();
     ui::DBGrid* grid = w->cxGrid1;
 

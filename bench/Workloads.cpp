@@ -17,9 +17,11 @@ Timings loadAnimals(Context& c, long long rows)
     const int runs = rows > 100000 ? c.opt.runs : c.opt.shortRuns;
     const QString sql = m.dm.sqlAnimal->sql();   // the statement the provider runs
 
+    // Every row, as what needs the whole list waits for it.
     const Timings t = compare(runs, [&] {
         m.dm.cdsAnimal->Close();
         m.dm.cdsAnimal->Open();
+        m.dm.cdsAnimal->FetchAll();
     }, [&] { bare.selectAll(sql); });
 
     // Memory held by the open dataset: resident growth from closed to open.
@@ -27,6 +29,7 @@ Timings loadAnimals(Context& c, long long rows)
     malloc_trim(0);
     const long long before = residentBytes();
     m.dm.cdsAnimal->Open();
+    m.dm.cdsAnimal->FetchAll();
     const long long after = residentBytes();
     char extra[96];
     std::snprintf(extra, sizeof extra, " rss_per_row=%lld store_per_row=%zu", (after - before) / std::max(1LL, rows),

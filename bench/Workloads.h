@@ -10,11 +10,15 @@ namespace bench {
 Timings loadAnimals(Context& c, long long rows);
 void loadFarms(Context& c);
 void farmLookup(Context& c);
+// Batches of 40 rows and of opt.batch rows; answers the larger.
 Timings batchSave(Context& c, long long rows);
 Timings batchPaste(Context& c);
 void farmSave(Context& c);
 Timings reportPaginate(Context& c, long long rows);
-void reportFirstPage(Context& c);
+Timings reportFirstPage(Context& c, long long rows);
+Timings openAnimals(Context& c, long long rows);
+// The animal window opened from the menu, grabbed 0.1 s, 0.5 s and 5 s after the click.
+void animalWindowShots(Context& c, const QString& folder);
 void reportPdf(Context& c);
 void gridScroll(Context& c);
 void gridFind(Context& c);

@@ -1,9 +1,11 @@
 // quorvel-bench: times what the operator waits for against bare programs on the same
 // library, on a database it seeds itself, and prints one line per workload.
 //
-//   quorvel-bench [--rows N] [--quick] [--server] [--operators N] [--port N] [--no-scaling] [workload ...]
+//   quorvel-bench [--rows N] [--quick] [--server] [--operators N] [--port N] [--no-scaling] [--shots DIR] [workload ...]
 //
 // server_load runs with --server or --quick, or when named; it starts its own server on --port.
+// --shots DIR: only opens the animal window from the menu and saves what it shows 0.1 s,
+// 0.5 s and 5 s after the click (run it under xvfb-run with QT_QPA_PLATFORM=xcb).
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -43,6 +45,8 @@ bench::Options parse(const QStringList& args)
             o.serverPort = args[++i].toInt();
         else if (a == QLatin1String("--no-scaling"))
             o.scaling = false;
+        else if (a == QLatin1String("--shots") && i + 1 < args.size())
+            o.shots = args[++i];
         else
             o.only << a;
     }
@@ -100,6 +104,12 @@ int main(int argc, char** argv)
         auto keep = [&](const char* w, long long n, bench::Timings t, long long units) {
             perRow[w][n] = {t.app / double(units), t.base / double(units)};
         };
+        if (!c.opt.shots.isEmpty()) {
+            bench::animalWindowShots(c, c.opt.shots);
+            return 0;
+        }
+        if (c.wants("open_animals"))
+            keep("open_animals", c.opt.rows, bench::openAnimals(c, c.opt.rows), c.opt.rows);
         if (c.wants("load_animals"))
             keep("load_animals", c.opt.rows, bench::loadAnimals(c, c.opt.rows), c.opt.rows);
         if (c.wants("load_farms"))
@@ -109,7 +119,7 @@ int main(int argc, char** argv)
         if (c.wants("report_paginate"))
             keep("report_paginate", c.opt.rows, bench::reportPaginate(c, c.opt.rows), c.opt.rows);
         if (c.wants("report_first_page"))
-            bench::reportFirstPage(c);
+            keep("report_first_page", c.opt.rows, bench::reportFirstPage(c, c.opt.rows), c.opt.rows);
         if (c.wants("report_pdf"))
             bench::reportPdf(c);
         if (c.wants("grid_scroll"))
@@ -131,13 +141,20 @@ int main(int argc, char** argv)
         if ((c.opt.server || c.opt.quick || !c.opt.only.isEmpty()) && c.wants("server_load"))
             bench::serverLoad(c, dir.path());
 
-        if (c.opt.scaling && c.opt.only.isEmpty() && !c.opt.quick && c.opt.rows > 100000) {
+        if (c.opt.scaling && !c.opt.quick && c.opt.rows > 100000) {
             std::printf("# scaling: the same workloads on 100,000 and 10,000 animals\n");
             for (long long n : {100000LL, 10000LL}) {
                 useDatabase(n);
-                keep("load_animals", n, bench::loadAnimals(c, n), n);
-                keep("report_paginate", n, bench::reportPaginate(c, n), n);
-                keep("batch_save", n, bench::batchSave(c, n), c.opt.batch);
+                if (c.wants("load_animals"))
+                    keep("load_animals", n, bench::loadAnimals(c, n), n);
+                if (c.wants("report_paginate"))
+                    keep("report_paginate", n, bench::reportPaginate(c, n), n);
+                if (c.wants("open_animals"))
+                    keep("open_animals", n, bench::openAnimals(c, n), n);
+                if (c.wants("report_first_page"))
+                    keep("report_first_page", n, bench::reportFirstPage(c, n), n);
+                if (c.wants("batch_save"))   // last: it adds animals
+                    keep("batch_save", n, bench::batchSave(c, n), c.opt.batch);
             }
             for (const auto& [w, sizes] : perRow) {
                 if (sizes.size() < 2)

@@ -101,6 +101,10 @@ void TDmDados::load(std::unique_ptr<db::Connection> acesso)
     dspAnimal = m_dspAnimal.get();
     cdsAnimal = new ds::ClientDataSet(QStringLiteral("cdsAnimal"), this);
     cdsAnimal->setProvider(dspAnimal);
+    // A million animals take seconds to read: the list opens with a screenful and the rest
+    // follows. Every animal has one row in the join, so counting the table counts the list.
+    cdsAnimal->setFirstChunk(500);
+    dspAnimal->setCountSql(QStringLiteral("select count(*) from animal"));
     std::tie(cdsAnimalID, cdsAnimalTAG, cdsAnimalFAZENDA, cdsAnimalNOME) = addAnimalFields(*cdsAnimal);
     cdsAnimalID->setRequired(true);
     cdsAnimalFAZENDA->onValidate = [this](ds::Field& f) { cdsAnimalFAZENDAValidate(f); };

@@ -28,7 +28,10 @@ void DataSetPipeline::open()
 int DataSetPipeline::rowCount() const
 {
     ds::ClientDataSet* d = dataSet();
-    return d && d->Active() ? d->visibleRowCount() : 0;
+    // While rows still arrive, the count statement tells how many the list will hold.
+    if (!d || !d->Active())
+        return 0;
+    return d->expectedRowCount() + (d->State() == ds::DataSetState::Insert ? 1 : 0);
 }
 
 int DataSetPipeline::fieldIndex(const QString& name) const
@@ -48,5 +51,7 @@ int DataSetPipeline::fieldIndex(const QString& name) const
 
 QString DataSetPipeline::text(int row, int field) const
 {
-    return dataSet()->textAt(row, field);
+    ds::ClientDataSet* d = dataSet();
+    d->fetchUpTo(row);   // a page needs its rows, however far the list has arrived
+    return d->textAt(row, field);
 }

@@ -1,5 +1,6 @@
 // A report pipeline over a data source of the data module: rows by index straight from the
 // client dataset, its field definitions either stored or made from the dataset's fields.
+// A list still arriving is counted by its count statement, and a page fetches its rows.
 #pragma once
 
 #include <QObject>

@@ -8,7 +8,7 @@ void reload(ds::ClientDataSet& dataSet, const ds::Field& keyField, int key)
 {
     dataSet.Close();
     dataSet.Open();
-    const int row = dataSet.findRow(keyField.index(), QVariant(key));
+    const int row = dataSet.locate(keyField.index(), QVariant(key));
     if (row >= 0)
         dataSet.setRecNo(row);
 }

@@ -148,6 +148,13 @@ TFrmAnimal::TFrmAnimal(QWidget* parent)
     PageControl1->setCurrentIndex(1);
 }
 
+TFrmAnimal::~TFrmAnimal()
+{
+    // A refresh begun by a batch save serves this window only.
+    if (DmDados && DmDados->cdsAnimal)
+        DmDados->cdsAnimal->CancelRefresh();
+}
+
 bool TFrmAnimal::eventFilter(QObject* watched, QEvent* e)
 {
     if ((e->type() == QEvent::ShortcutOverride || e->type() == QEvent::KeyPress) && watched->isWidgetType()
@@ -420,6 +427,8 @@ bool TFrmAnimal::batchSave(const std::function<int()>& NewCodigo, const std::fun
     if (!batchDuplicatesAccepted())
         return false;
 
+    // New animals go after every stored one: the rest of the list first.
+    animals->FetchAll();
     // What an interrupted or refused batch leaves: no transaction, no appended rows.
     const int before = animals->RecordCount();
     std::unique_ptr<db::Transaction> tx = dm->Acesso->BeginTransaction();
@@ -462,7 +471,9 @@ bool TFrmAnimal::batchSave(const std::function<int()>& NewCodigo, const std::fun
 
     buffer->EmptyDataSet();
     PageControl1->setCurrentIndex(0);
-    animals->Refresh();
+    // The new animals are in the list already, with their farms' names; what others stored
+    // or changed meanwhile comes in the background, without holding up the notice.
+    animals->RefreshInBackground();
     notice(QStringLiteral("Todos os registros foram gravados com sucesso !"));
     return true;
 }

@@ -19,6 +19,7 @@ class TFrmAnimal : public TBase {
     Q_OBJECT
 public:
     explicit TFrmAnimal(QWidget* parent = nullptr);
+    ~TFrmAnimal() override;
 
     ui::GridColumn* cxGrid1DBTableView1ID;        // browse grid: the animal's key
     ui::GridColumn* cxGrid1DBTableView1TAG;       // browse grid: its tag

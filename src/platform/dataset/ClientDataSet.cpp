@@ -1,17 +1,38 @@
 #include "dataset/ClientDataSet.h"
+#include "dataset/Abort.h"
 #include "dataset/DataSetError.h"
 #include "dataset/DataSetProvider.h"
+#include "dataset/RowStream.h"
+#include "dataset/WaitHooks.h"
 #include "db/Statement.h"
 
+#include <QTimer>
+#include <climits>
+
 namespace ds {
+
+namespace {
+// A step of background fetching: short enough that the window never seems to pause.
+constexpr int kSliceMs = 12;
+}
 
 ClientDataSet::ClientDataSet(const QString& name, QObject* parent)
     : QObject(parent), m_name(name)
 {
     setObjectName(name);
+    m_pullTimer = new QTimer(this);
+    m_pullTimer->setInterval(0);
+    connect(m_pullTimer, &QTimer::timeout, this, &ClientDataSet::pullInBackground);
+    m_sideTimer = new QTimer(this);
+    m_sideTimer->setInterval(0);
+    connect(m_sideTimer, &QTimer::timeout, this, &ClientDataSet::pullSide);
 }
 
-ClientDataSet::~ClientDataSet() = default;
+ClientDataSet::~ClientDataSet()
+{
+    dropStream();
+    CancelRefresh();
+}
 
 Field* ClientDataSet::addField(const QString& fieldName, FieldType type, int size)
 {
@@ -146,6 +167,7 @@ void ClientDataSet::EnableControls()
     if (m_controlsDisabled == 0 || --m_controlsDisabled > 0)
         return;
     notifyReset();
+    sideCheck();
 }
 
 // ---- opening and closing
@@ -167,6 +189,8 @@ void ClientDataSet::CreateDataSet()
 {
     if (Active())
         Close();
+    dropStream();
+    m_fetchFailed = false;
     notify(&ClientDataSet::aboutToReset);
     resetRows();
     m_state = DataSetState::Browse;
@@ -181,11 +205,21 @@ void ClientDataSet::Open()
         return;
     if (!m_provider)
         throw DataSetError(QStringLiteral("%1: nenhum provedor definido.").arg(m_name));
+    dropStream();
+    m_fetchFailed = false;
     notify(&ClientDataSet::aboutToReset);
     resetRows();
     try {
-        m_provider->fetch(*this);
+        if (m_firstChunk > 0 && m_provider->connection()) {
+            m_stream = m_provider->openStream();
+            m_streamColumns = streamColumns(m_stream->row());
+            m_streamedRows = 0;
+            pull(m_firstChunk, QDeadlineTimer(QDeadlineTimer::Forever), nullptr, false);
+        } else {
+            m_provider->fetch(*this);
+        }
     } catch (...) {
+        dropStream();
         resetRows();
         notify(&ClientDataSet::reset);
         throw;
@@ -195,12 +229,19 @@ void ClientDataSet::Open()
     m_bof = true;
     m_eof = m_store.rowCount() == 0;
     notifyReset();
+    if (m_stream)
+        m_pullTimer->start();
+    else
+        emit fetchFinished();
 }
 
 void ClientDataSet::Close()
 {
     if (!Active())
         return;
+    dropStream();
+    CancelRefresh();
+    m_fetchFailed = false;
     notify(&ClientDataSet::aboutToReset);
     resetRows();
     m_state = DataSetState::Inactive;
@@ -219,6 +260,7 @@ void ClientDataSet::Refresh()
         return;
     const QVariant key = (m_current >= 0 && !m_fields.empty()) ? m_store.value(m_current, 0) : QVariant();
     const int oldRow = m_current;
+    CancelRefresh();
     m_state = DataSetState::Inactive;
     try {
         Open();
@@ -226,7 +268,7 @@ void ClientDataSet::Refresh()
         notify(&ClientDataSet::stateChanged, m_state);
         throw;
     }
-    int row = m_fields.empty() ? -1 : findRow(0, key);
+    int row = m_fields.empty() ? -1 : locate(0, key);
     if (row < 0 && m_store.rowCount() > 0)
         row = std::clamp(oldRow, 0, m_store.rowCount() - 1);
     if (row != m_current) {
@@ -240,6 +282,9 @@ void ClientDataSet::EmptyDataSet()
     checkActive();
     if (m_state != DataSetState::Browse)
         Cancel();
+    dropStream();
+    CancelRefresh();
+    m_fetchFailed = false;
     notify(&ClientDataSet::aboutToReset);
     resetRows();
     m_current = -1;
@@ -332,6 +377,7 @@ void ClientDataSet::Post()
     m_modified = false;
     setState(DataSetState::Browse);
     notify(&ClientDataSet::rowChanged, m_current);
+    markWritten();
 }
 
 void ClientDataSet::Cancel()
@@ -353,6 +399,7 @@ void ClientDataSet::Cancel()
         setState(DataSetState::Browse);
         notify(&ClientDataSet::rowChanged, m_current);
     }
+    sideCheck();
 }
 
 void ClientDataSet::removeLogEntry(quint32 id)
@@ -390,6 +437,7 @@ void ClientDataSet::Delete()
     m_eof = m_bof = m_store.rowCount() == 0;
     notify(&ClientDataSet::rowRemoved, row);
     notify(&ClientDataSet::currentChanged, m_current);
+    markWritten();
 }
 
 void ClientDataSet::DiscardRowsFrom(int row)
@@ -430,6 +478,7 @@ void ClientDataSet::RevertRecord()
     } else if (it->op == Change::Insert) {
         Delete();   // a posted insert that is deleted leaves no trace in the log
     }
+    sideCheck();
 }
 
 // ---- moving
@@ -445,6 +494,7 @@ void ClientDataSet::First()
 void ClientDataSet::Last()
 {
     CheckBrowseMode();
+    FetchAll();
     m_eof = true;
     m_bof = m_store.rowCount() == 0;
     setCurrent(m_store.rowCount() - 1);
@@ -454,6 +504,8 @@ void ClientDataSet::Next()
 {
     CheckBrowseMode();
     m_bof = false;
+    if (m_current + 1 >= m_store.rowCount())
+        fetchUpTo(m_current + 1);
     if (m_current + 1 < m_store.rowCount()) {
         m_eof = false;
         setCurrent(m_current + 1);
@@ -498,6 +550,7 @@ int ClientDataSet::ApplyUpdates(int maxErrors)
     if (m_log.empty())
         return 0;
     m_refusals = m_provider->applyUpdates(*this, maxErrors);
+    markWritten();
     return int(m_refusals.size());
 }
 
@@ -540,24 +593,268 @@ bool ClientDataSet::isNullAt(int row, int field) const
     return !v.isValid() || v.isNull();
 }
 
-void ClientDataSet::loadRows(db::Statement& st, const std::function<bool()>& fetch)
+std::vector<int> ClientDataSet::streamColumns(const db::Statement& st) const
 {
     std::vector<int> columns(m_fields.size(), -1);
     for (size_t i = 0; i < m_fields.size(); ++i)
         columns[i] = st.columnIndex(m_fields[i]->fieldName());
-    while (fetch()) {
-        const int row = m_store.appendRow(m_nextRowId++);
-        for (size_t i = 0; i < m_fields.size(); ++i) {
-            const int c = columns[i];
-            if (c < 0 || st.isNull(c))
-                continue;
-            if (m_fields[i]->dataType() == FieldType::Integer)
-                m_store.setInteger(row, int(i), qint32(st.asInt64(c)));
-            else
-                m_store.setUtf8(row, int(i), st.utf8(c));
-        }
+    return columns;
+}
+
+void ClientDataSet::copyRow(RowStore& to, const db::Statement& st, const std::vector<int>& columns)
+{
+    const int row = to.appendRow(m_nextRowId++);
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        const int c = columns[i];
+        if (c < 0 || st.isNull(c))
+            continue;
+        if (m_fields[i]->dataType() == FieldType::Integer)
+            to.setInteger(row, int(i), qint32(st.asInt64(c)));
+        else
+            to.setUtf8(row, int(i), st.utf8(c));
     }
+}
+
+void ClientDataSet::loadRows(db::Statement& st, const std::function<bool()>& fetch)
+{
+    const std::vector<int> columns = streamColumns(st);
+    while (fetch())
+        copyRow(m_store, st, columns);
     m_store.shrinkToFit();
+}
+
+// ---- fetching in steps
+
+void ClientDataSet::pull(int until, QDeadlineTimer deadline, LongWait* wait, bool announce)
+{
+    if (!m_stream || m_pulling)
+        return;
+    m_pulling = true;
+    RowStream* stream = m_stream.get();
+    const int first = m_store.rowCount();
+    // Rows arrive before a row being appended, which moves down with them.
+    const auto tell = [&] {
+        const int added = m_store.rowCount() - first;
+        if (added <= 0 || !announce)
+            return;
+        m_unannounced = added;
+        notify(&ClientDataSet::rowsAboutToBeAppended, first, first + added - 1);
+        m_unannounced = 0;
+        if (m_state == DataSetState::Insert)
+            m_current += added;
+        notify(&ClientDataSet::rowsAppended, first, first + added - 1);
+        if (m_state == DataSetState::Insert)
+            notify(&ClientDataSet::currentChanged, m_current);
+    };
+    try {
+        int n = 0;
+        while (m_store.rowCount() < until && stream->next()) {
+            copyRow(m_store, stream->row(), m_streamColumns);
+            ++m_streamedRows;
+            if ((++n & 255) == 0) {
+                if (deadline.hasExpired())
+                    break;
+                if (wait) {
+                    const qint64 total = stream->count();
+                    wait->step(m_streamedRows, total);
+                    if (m_stream.get() != stream)   // closed while the wait was shown
+                        break;
+                }
+            }
+        }
+    } catch (...) {
+        m_pulling = false;
+        if (m_stream.get() == stream) {
+            tell();
+            dropStream();
+            m_fetchFailed = true;
+        }
+        throw;
+    }
+    m_pulling = false;
+    if (m_stream.get() != stream)
+        return;
+    tell();
+    if (stream->done()) {
+        dropStream();
+        m_store.shrinkToFit();   // the spare room of the growing columns, given back once
+        if (announce)
+            emit fetchFinished();
+    }
+}
+
+void ClientDataSet::pullInBackground()
+{
+    if (m_pulling)
+        return;
+    try {
+        pull(INT_MAX, QDeadlineTimer(kSliceMs, Qt::PreciseTimer), nullptr);
+    } catch (const EAbort&) {
+    } catch (const std::exception& e) {
+        backgroundError(e);
+    }
+}
+
+void ClientDataSet::dropStream()
+{
+    if (m_pullTimer)
+        m_pullTimer->stop();
+    m_stream.reset();
+}
+
+void ClientDataSet::FetchAll()
+{
+    if (m_fetchFailed)
+        throw DataSetError(QStringLiteral("%1: a lista está incompleta, pois a leitura dos registros foi interrompida. "
+                                          "Feche e abra a janela para ler os registros novamente.").arg(m_name));
+    if (!m_stream)
+        return;
+    LongWait wait;
+    pull(INT_MAX, QDeadlineTimer(QDeadlineTimer::Forever), &wait);
+}
+
+void ClientDataSet::fetchUpTo(int row)
+{
+    if (!m_stream || row < m_store.rowCount())
+        return;
+    LongWait wait;
+    pull(row + 1, QDeadlineTimer(QDeadlineTimer::Forever), &wait);
+}
+
+int ClientDataSet::expectedRowCount()
+{
+    if (!m_stream)
+        return RecordCount();
+    const qint64 total = m_stream->count();
+    if (total < 0) {
+        FetchAll();
+        return RecordCount();
+    }
+    return int(total) + (m_store.rowCount() - m_streamedRows);
+}
+
+int ClientDataSet::locate(int field, const QVariant& value)
+{
+    int row = m_store.find(field, value);
+    while (row < 0 && m_stream) {
+        const int from = m_store.rowCount();
+        fetchUpTo(from + 4095);
+        for (int r = from; r < m_store.rowCount() && row < 0; ++r)
+            if (!m_store.isNull(r, field) && m_store.value(r, field) == value)
+                row = r;
+        if (m_store.rowCount() == from)
+            break;
+    }
+    return row;
+}
+
+// ---- the background refresh
+
+void ClientDataSet::RefreshInBackground()
+{
+    checkActive();
+    if (!m_provider || !m_provider->connection())
+        return;
+    m_sideWanted = true;
+    startSide();
+}
+
+void ClientDataSet::CancelRefresh()
+{
+    m_sideWanted = false;
+    m_sideStale = false;
+    if (m_sideTimer)
+        m_sideTimer->stop();
+    m_side.reset();
+    m_sideStore.clear();
+    m_sideDone = false;
+}
+
+void ClientDataSet::startSide()
+{
+    m_side.reset();
+    m_sideDone = false;
+    m_sideStale = false;
+    std::vector<ColumnKind> kinds;
+    for (const auto& f : m_fields)
+        kinds.push_back(RowStore::kindOf(*f));
+    m_sideStore.setColumns(kinds);
+    try {
+        m_side = m_provider->openStream();
+    } catch (...) {
+        CancelRefresh();
+        throw;
+    }
+    m_sideColumns = streamColumns(m_side->row());
+    m_sideTimer->start();
+}
+
+void ClientDataSet::pullSide()
+{
+    if (!m_side)
+        return;
+    try {
+        const QDeadlineTimer deadline(kSliceMs, Qt::PreciseTimer);
+        int n = 0;
+        while (m_side->next()) {
+            copyRow(m_sideStore, m_side->row(), m_sideColumns);
+            if ((++n & 255) == 0 && deadline.hasExpired())
+                return;
+        }
+    } catch (const std::exception& e) {
+        // The list shown stays as it is, whole; only its update is lost.
+        CancelRefresh();
+        backgroundError(e);
+        return;
+    }
+    m_sideTimer->stop();
+    m_side.reset();
+    m_sideDone = true;
+    sideCheck();
+}
+
+void ClientDataSet::markWritten()
+{
+    if (m_sideWanted)
+        m_sideStale = true;
+    sideCheck();
+}
+
+void ClientDataSet::sideCheck()
+{
+    if (!m_sideWanted || m_state != DataSetState::Browse || !m_log.empty() || m_controlsDisabled)
+        return;
+    if (m_sideStale) {
+        try {
+            startSide();
+        } catch (const std::exception& e) {
+            backgroundError(e);
+        }
+        return;
+    }
+    if (m_sideDone)
+        swapSide();
+}
+
+void ClientDataSet::swapSide()
+{
+    const QVariant key = (m_current >= 0 && m_current < m_store.rowCount() && !m_fields.empty()) ? m_store.value(m_current, 0) : QVariant();
+    const int oldRow = m_current;
+    dropStream();
+    m_fetchFailed = false;
+    m_sideStore.shrinkToFit();
+    notify(&ClientDataSet::aboutToReset);
+    std::swap(m_store, m_sideStore);
+    m_sideWanted = false;
+    m_sideDone = false;
+    m_sideStore.clear();
+    int row = key.isValid() ? m_store.find(0, key) : -1;
+    if (row < 0 && m_store.rowCount() > 0)
+        row = std::clamp(oldRow, 0, m_store.rowCount() - 1);
+    m_current = row;
+    m_eof = m_bof = m_store.rowCount() == 0;
+    notifyReset();
+    emit fetchFinished();
 }
 
 } // namespace ds

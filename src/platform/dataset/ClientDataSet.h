@@ -4,8 +4,15 @@
 //
 // Rows as the grids see them ("visible rows") are the posted rows plus, while a row is
 // being appended, that new row at the end. The row signals speak of visible rows.
+//
+// A dataset with a first chunk reads only that many rows when it opens; the rest arrive from
+// the event loop a few milliseconds at a time (rowsAppended), in the fetch's own snapshot.
+// Until fetchComplete() the rows held are the first part of the list, in order: what needs
+// the whole list fetches the rest first (FetchAll), and what needs a row fetches up to it.
+// After a lost connection the list stays incomplete (fetchFailed) and FetchAll refuses.
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QObject>
 #include <QVariant>
@@ -17,11 +24,14 @@
 #include "dataset/RowStore.h"
 #include "db/DbError.h"
 
+class QTimer;
 namespace db { class Statement; }
 
 namespace ds {
 
 class DataSetProvider;
+class LongWait;
+class RowStream;
 
 enum class DataSetState { Inactive, Browse, Edit, Insert };
 
@@ -49,6 +59,31 @@ public:
     void Refresh();                // fetch again, keep the current row by its key
     void EmptyDataSet();           // drop every row and every pending change, stay open
 
+    // ---- fetching in steps
+    // Rows Open reads at once; the rest come from the event loop. 0 (the default) reads all.
+    void setFirstChunk(int rows) { m_firstChunk = rows; }
+    int firstChunk() const { return m_firstChunk; }
+    bool fetchComplete() const { return !m_stream && !m_fetchFailed; }
+    // The fetch stopped on an error: the rows held are not the whole list.
+    bool fetchFailed() const { return m_fetchFailed; }
+    // Reads every row still to come, showing the wait; throws when the list cannot be made whole.
+    void FetchAll();
+    // Reads until visible row `row` is held (or the rows end).
+    void fetchUpTo(int row);
+    // The rows the list holds once complete: a count statement's answer while rows still
+    // come, with what was added or removed here meanwhile.
+    int expectedRowCount();
+    // The first row whose field holds `value` among all rows, fetching as far as it takes; -1.
+    int locate(int field, const QVariant& value);
+
+    // ---- bringing the rows up to date without waiting: a second fetch, whose rows replace
+    // the list's when it is complete (keeping the current row by its key) and the list holds
+    // no pending change. Begun again when the list is written meanwhile; the list stays
+    // whole and usable until then.
+    void RefreshInBackground();
+    bool refreshing() const { return m_sideWanted; }
+    void CancelRefresh();
+
     // ---- state and editing
     DataSetState State() const { return m_state; }
     void Append();
@@ -75,7 +110,8 @@ public:
     void Prior();
     bool Eof() const { return m_eof; }
     bool Bof() const { return m_bof; }
-    int RecordCount() const { return m_store.rowCount(); }
+    // The rows held (those arrived so far while fetchComplete() is false).
+    int RecordCount() const { return m_store.rowCount() - m_unannounced; }
     bool IsEmpty() const { return RecordCount() == 0 && m_state != DataSetState::Insert; }
     int RecNo() const { return m_current; }        // visible row index, -1 when none
     void setRecNo(int visibleRow);                  // moves as a grid does (checks browse mode)
@@ -91,7 +127,7 @@ public:
     void RevertRecord();
 
     // ---- reading rows (for grids and report pipelines); visible row indexes
-    int visibleRowCount() const { return m_store.rowCount() + (m_state == DataSetState::Insert ? 1 : 0); }
+    int visibleRowCount() const { return RecordCount() + (m_state == DataSetState::Insert ? 1 : 0); }
     QVariant valueAt(int row, int field) const;
     QString textAt(int row, int field) const;
     // The first stored row whose field holds `value` (never a null), or -1.
@@ -139,6 +175,11 @@ signals:
     // A post or a cancel: the whole row may show other values.
     void rowChanged(int row);
     void updateRecordRequested();
+    // Fetched rows joined the list at its end (before a row being appended).
+    void rowsAboutToBeAppended(int first, int last);
+    void rowsAppended(int first, int last);
+    // The list became whole: the last row arrived, or a background refresh replaced it.
+    void fetchFinished();
 
 private:
     void checkActive() const;
@@ -153,6 +194,16 @@ private:
     std::vector<QVariant> rowValues(int row) const;
     void writeRow(int row, const std::vector<QVariant>& values);
     void removeLogEntry(quint32 id);
+    std::vector<int> streamColumns(const db::Statement& st) const;
+    void copyRow(RowStore& to, const db::Statement& st, const std::vector<int>& columns);
+    void pull(int until, QDeadlineTimer deadline, LongWait* wait, bool announce = true);
+    void pullInBackground();
+    void dropStream();
+    void startSide();
+    void pullSide();
+    void sideCheck();
+    void swapSide();
+    void markWritten();
 
     QString m_name;
     std::vector<std::unique_ptr<Field>> m_fields;
@@ -170,6 +221,23 @@ private:
     std::vector<quint32> m_log;          // row ids in the order of their first change
     std::vector<Refusal> m_refusals;
     quint32 m_nextRowId = 1;
+
+    int m_firstChunk = 0;
+    std::unique_ptr<RowStream> m_stream;
+    std::vector<int> m_streamColumns;
+    int m_streamedRows = 0;
+    bool m_fetchFailed = false;
+    bool m_pulling = false;
+    int m_unannounced = 0;               // rows stored but not yet announced to the views
+    QTimer* m_pullTimer = nullptr;
+
+    bool m_sideWanted = false;
+    bool m_sideStale = false;            // the list was written after the side fetch began
+    std::unique_ptr<RowStream> m_side;
+    std::vector<int> m_sideColumns;
+    RowStore m_sideStore;
+    bool m_sideDone = false;
+    QTimer* m_sideTimer = nullptr;
 };
 
 // Disables a dataset's controls for a scope.

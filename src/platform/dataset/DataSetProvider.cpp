@@ -157,6 +157,11 @@ void DataSetProvider::fetch(ClientDataSet& ds)
     cur.close();
 }
 
+std::unique_ptr<RowStream> DataSetProvider::openStream()
+{
+    return std::make_unique<RowStream>(*m_conn, sql(), m_countSql);
+}
+
 std::vector<ClientDataSet::Refusal> DataSetProvider::applyUpdates(ClientDataSet& ds, int maxErrors)
 {
     // Inside the connection's explicit transaction the writes stand or fall with it.

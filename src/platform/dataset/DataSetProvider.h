@@ -10,10 +10,12 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "dataset/ClientDataSet.h"
+#include "dataset/RowStream.h"
 
 namespace db { class Connection; class DbError; class Transaction; }
 
@@ -36,8 +38,13 @@ public:
     db::Connection* connection() const { return m_conn; }
 
     void setBeforeUpdateRecord(RowCheckFactory factory) { m_beforeUpdateRecord = std::move(factory); }
+    // A statement that answers how many rows the select gives, cheaper than reading them.
+    void setCountSql(const QString& sql) { m_countSql = sql; }
+    const QString& countSql() const { return m_countSql; }
 
     void fetch(ClientDataSet& ds);
+    // The select's rows, to be read a few at a time.
+    std::unique_ptr<RowStream> openStream();
     // Writes the pending changes in their order; answers the rows refused, with why.
     // Written rows leave the change log when their writes are kept; refused rows stay.
     // Stops after maxErrors + 1 refusals (never with -1).
@@ -49,6 +56,7 @@ private:
     QStringList m_sql;
     QString m_updateTable;
     RowCheckFactory m_beforeUpdateRecord;
+    QString m_countSql;
 };
 
 } // namespace ds

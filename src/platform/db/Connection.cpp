@@ -114,12 +114,16 @@ Connection::~Connection()
     }
 }
 
-std::unique_ptr<Transaction> Connection::start(bool readOnly, const QStringList& protectedWrite)
+std::unique_ptr<Transaction> Connection::start(bool readOnly, const QStringList& protectedWrite, bool snapshot)
 {
     std::vector<unsigned char> tpb = fb::guard([&](fb::Status& st) {
         fb::Disposable<IXpbBuilder> b(fb::util()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0));
-        b->insertTag(&st, isc_tpb_read_committed);
-        b->insertTag(&st, isc_tpb_rec_version);
+        if (snapshot) {
+            b->insertTag(&st, isc_tpb_concurrency);
+        } else {
+            b->insertTag(&st, isc_tpb_read_committed);
+            b->insertTag(&st, isc_tpb_rec_version);
+        }
         b->insertTag(&st, isc_tpb_wait);
         b->insertTag(&st, readOnly ? isc_tpb_read : isc_tpb_write);
         for (const QString& table : protectedWrite) {
@@ -138,6 +142,11 @@ std::unique_ptr<Transaction> Connection::start(bool readOnly, const QStringList&
 std::unique_ptr<Transaction> Connection::startTransaction()
 {
     return start(false);
+}
+
+std::unique_ptr<Transaction> Connection::startSnapshot()
+{
+    return start(true, {}, true);
 }
 
 std::unique_ptr<Transaction> Connection::BeginTransaction(const QStringList& protectedWrite)

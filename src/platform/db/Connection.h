@@ -39,6 +39,9 @@ public:
 
     // A read-committed, record-version, wait-on-locks transaction of the caller's own.
     std::unique_ptr<Transaction> startTransaction();
+    // A read-only snapshot (concurrency) transaction: every read in it sees the database as
+    // it was when it began, so rows read late agree with rows read early and with a count.
+    std::unique_ptr<Transaction> startSnapshot();
 
     // The explicit transaction: until it ends every statement on the connection runs in it.
     // Tables reserved for protected write are written by no other transaction until it ends:
@@ -65,7 +68,7 @@ private:
     explicit Connection(Firebird::IAttachment* att) : m_att(att) {}
     friend class Transaction;
     void forgetTransaction(Transaction* tx);
-    std::unique_ptr<Transaction> start(bool readOnly, const QStringList& protectedWrite = {});
+    std::unique_ptr<Transaction> start(bool readOnly, const QStringList& protectedWrite = {}, bool snapshot = false);
 
     fb::Ref<Firebird::IAttachment> m_att;
     std::unique_ptr<Transaction> m_reader;

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QTimer>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QProgressDialog>
@@ -80,7 +81,10 @@ void DBGrid::connectHeader()
         if (m_dataEntry)
             return;
         commitEditor();
-        m_rows->sort(section, order);
+        guarded([&] {
+            fetchAll();
+            m_rows->sort(section, order);
+        });
     });
 }
 
@@ -119,6 +123,29 @@ void DBGrid::bindDataSet()
     connect(d, &ds::ClientDataSet::currentChanged, this, [this] { followDataSet(); });
     connect(d, &ds::ClientDataSet::updateRecordRequested, this, [this] { commitEditor(); });
     connect(d, &ds::ClientDataSet::stateChanged, this, [this] { updateCount(); });
+    connect(d, &ds::ClientDataSet::fetchFinished, this, [this] { updateCount(); });
+    // A list read again while a find or a sort is on: its order is made over every row.
+    connect(d, &ds::ClientDataSet::reset, this, [this] {
+        ds::ClientDataSet* d = dataSet();
+        if (!d || !m_rows->ordered() || d->fetchComplete() || d->fetchFailed())
+            return;
+        QTimer::singleShot(0, this, [this] {
+            guarded([this] {
+                ds::ClientDataSet* d = dataSet();
+                if (!d || !m_rows->ordered() || d->fetchComplete())
+                    return;
+                d->FetchAll();
+                m_rows->reorder();
+            });
+        });
+    });
+}
+
+void DBGrid::fetchAll()
+{
+    if (ds::ClientDataSet* d = dataSet())
+        if (d->Active())
+            d->FetchAll();
 }
 
 void DBGrid::setOddRowStyle(const GridStyle& s)
@@ -476,6 +503,12 @@ void DBGrid::openFind()
 {
     if (m_dataEntry || !m_model)
         return;
+    try {
+        fetchAll();   // a find looks at every row
+    } catch (const std::exception& e) {
+        Dialogs::current().error(errorText(e));
+        return;
+    }
     if (!m_findBar) {
         m_findBar = new FindBar(parentWidget());
         // Above the grid in its parent's layout; over the grid's top where there is none.
@@ -544,7 +577,12 @@ QString DBGrid::countText() const
     }
     const QLocale br(QLocale::Portuguese, QLocale::Brazil);
     const QString words = total == 1 ? m_one : m_many;
-    const QString all = words.isEmpty() ? br.toString(total) : br.toString(total) + QLatin1Char(' ') + words;
+    QString all = words.isEmpty() ? br.toString(total) : br.toString(total) + QLatin1Char(' ') + words;
+    // Rows still arriving: the count is of those shown so far.
+    if (d->fetchFailed())
+        all += QStringLiteral(" (lista incompleta)");
+    else if (!d->fetchComplete())
+        all += QStringLiteral(" (lendo…)");
     if (!m_rows->filtering())
         return all;
     return br.toString(shown) + QStringLiteral(" de ") + all;
@@ -599,6 +637,7 @@ void DBGrid::exportCsv()
 ExportResult DBGrid::exportCsvTo(const QString& path)
 {
     constexpr int kQuietRows = 50000;   // below this the export is over before a dialog would show
+    fetchAll();
     std::unique_ptr<QProgressDialog> dialog;
     const int total = m_rows->rowCount();
     if (total > kQuietRows) {

@@ -109,6 +109,8 @@ private:
     void setupHeader();
     void connectHeader();
     void followOrderModel();
+    // Fetches the rows still to come before what needs them all.
+    void fetchAll();
 
     DataSetModel* m_model = nullptr;
     QPointer<ds::ClientDataSet> m_bound;

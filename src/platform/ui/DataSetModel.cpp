@@ -2,6 +2,7 @@
 #include "dataset/ClientDataSet.h"
 #include "dataset/DataSource.h"
 #include "ui/Dialogs.h"
+#include "ui/WaitIndicator.h"
 
 namespace ui {
 
@@ -12,6 +13,7 @@ const QList<int> kShownRoles{Qt::DisplayRole, Qt::EditRole};
 DataSetModel::DataSetModel(QObject* parent)
     : QAbstractTableModel(parent)
 {
+    installWaitHooks();
 }
 
 ds::ClientDataSet* DataSetModel::dataSet() const
@@ -82,6 +84,9 @@ void DataSetModel::bind()
     connect(d, &ds::ClientDataSet::rowAdded, this, [this](int) { endInsertRows(); });
     connect(d, &ds::ClientDataSet::rowAboutToBeRemoved, this, [this](int row) { beginRemoveRows(QModelIndex(), row, row); });
     connect(d, &ds::ClientDataSet::rowRemoved, this, [this](int) { endRemoveRows(); });
+    connect(d, &ds::ClientDataSet::rowsAboutToBeAppended, this,
+            [this](int first, int last) { beginInsertRows(QModelIndex(), first, last); });
+    connect(d, &ds::ClientDataSet::rowsAppended, this, [this](int, int) { endInsertRows(); });
 
     connect(d, &ds::ClientDataSet::fieldChanged, this, &DataSetModel::fieldCellsChanged);
     connect(d, &ds::ClientDataSet::rowChanged, this, [this](int row) {

@@ -133,6 +133,16 @@ void RowOrderModel::setFilterText(const QString& text)
     emit countChanged();
 }
 
+void RowOrderModel::reorder()
+{
+    beginResetModel();
+    dataChangedInSource();
+    m_find.clear();
+    rebuild();
+    endResetModel();
+    emit countChanged();
+}
+
 void RowOrderModel::sort(int column, Qt::SortOrder order)
 {
     if (column >= columnCount() || (column == m_sortColumn && order == m_sortOrder && (column >= 0 || !m_active)))

@@ -43,6 +43,9 @@ public:
     int sortColumn() const { return m_sortColumn; }
     Qt::SortOrder sortOrder() const { return m_sortOrder; }
 
+    // Makes the order afresh over every row (rows that arrived after it was made).
+    void reorder();
+
     // ---- rows
     bool ordered() const { return m_active; }
     int viewRow(int dataRow) const;   // -1 when hidden

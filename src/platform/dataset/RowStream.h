@@ -1,0 +1,46 @@
+// One fetch of a select's rows, read a few at a time: its own prepared statement (so other
+// cursors on the same text stay free) and its own read-only snapshot transaction, held with
+// the cursor until the last row. Rows read late agree with rows read early, and with the
+// count, which runs in the same snapshot.
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <optional>
+
+#include "db/Statement.h"
+
+namespace db { class Connection; class Transaction; }
+
+namespace ds {
+
+class RowStream {
+public:
+    // countSql: a statement whose one value is the number of rows the select gives; may be
+    // empty.
+    RowStream(db::Connection& conn, const QString& sql, const QString& countSql);
+    ~RowStream();   // closes the cursor and ends the transaction
+    RowStream(const RowStream&) = delete;
+    RowStream& operator=(const RowStream&) = delete;
+
+    // The row read by next(), in the statement's buffer.
+    const db::Statement& row() const { return *m_statement; }
+    // Reads the next row; false after the last, when the transaction has been committed.
+    bool next();
+    bool done() const { return m_done; }
+    // How many rows the select gives in all, by the count statement (run once); -1 without one.
+    qint64 count();
+
+private:
+    void finish();
+
+    db::Connection& m_conn;
+    QString m_countSql;
+    std::unique_ptr<db::Transaction> m_tx;
+    std::unique_ptr<db::Statement> m_statement;
+    std::optional<db::Cursor> m_cursor;
+    std::optional<qint64> m_count;
+    bool m_done = false;
+};
+
+} // namespace ds
