@@ -91,27 +91,10 @@ struct KeyMessage {
 
 long long Bare::farmLookups(int n, int farms)
 {
-    ITransaction* tra = startTx(true);
-    IStatement* stmt = m_att->prepare(&m_st, tra, 0, "select * from fazenda where id = ?", 3, IStatement::PREPARE_PREFETCH_METADATA);
-    IMessageMetadata* in = stmt->getInputMetadata(&m_st);
-    IMessageMetadata* out = stmt->getOutputMetadata(&m_st);
-    std::vector<unsigned char> inBuf(in->getMessageLength(&m_st)), outBuf(out->getMessageLength(&m_st));
-    const unsigned keyOff = in->getOffset(&m_st, 0), keyNull = in->getNullOffset(&m_st, 0);
-    long long found = 0;
-    for (int i = 0; i < n; ++i) {
-        const ISC_LONG key = 1 + i % farms;
-        std::memcpy(&inBuf[keyOff], &key, sizeof key);
-        *reinterpret_cast<short*>(&inBuf[keyNull]) = 0;
-        IResultSet* rs = stmt->openCursor(&m_st, tra, in, inBuf.data(), out, 0);
-        if (rs->fetchNext(&m_st, outBuf.data()) == IStatus::RESULT_OK)
-            ++found;
-        rs->close(&m_st);
-    }
-    in->release();
-    out->release();
-    stmt->free(&m_st);
-    tra->commit(&m_st);
-    return found;
+    std::vector<int> keys(size_t(n));
+    for (int i = 0; i < n; ++i)
+        keys[size_t(i)] = 1 + i % farms;
+    return farmsByKeys(keys);
 }
 
 void Bare::batchInsert(int n, int farms)

@@ -53,14 +53,7 @@ void RowOrderModel::setSourceModel(QAbstractItemModel* source)
             endResetModel();
             emit countChanged();
         }));
-        c.push_back(connect(source, &M::layoutChanged, this, [this] {
-            beginResetModel();
-            dataChangedInSource();
-            m_find.clear();
-            rebuild();
-            endResetModel();
-            emit countChanged();
-        }));
+        c.push_back(connect(source, &M::layoutChanged, this, &RowOrderModel::reorder));
     }
     dataChangedInSource();
     m_find.clear();
