@@ -91,7 +91,7 @@ struct KeyMessage {
 
 long long Bare::farmLookups(int n, int farms)
 {
-    std::vector<int> keys(size_t(n));
+    std::vector<int> keys(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
         keys[size_t(i)] = 1 + i % farms;
     return farmsByKeys(keys);
