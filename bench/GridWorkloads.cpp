@@ -1,6 +1,7 @@
 // The grid's own tools on the animal registry's browse grid: a keystroke of a find, a sort
 // by a column, and the export of the rows shown to CSV, each against a bare program doing
 // the same work on plain vectors.
+#include "AnimalWindow.h"
 #include "Measure.h"
 #include "Workloads.h"
 
@@ -28,27 +29,6 @@ namespace bench {
 
 namespace {
 
-// The animal registry, shown, with every animal loaded.
-struct Window {
-    explicit Window(Context& c) : m(c.params)
-    {
-        w = new TFrmAnimal();
-        FrmAnimal = w;
-        w->resize(919, 543);
-        w->show();
-        w->FormShow(w);
-        m.dm.cdsAnimal->FetchAll();
-        QApplication::processEvents();
-    }
-    ~Window()
-    {
-        FrmAnimal = nullptr;
-        delete w;
-    }
-    Module m;
-    TFrmAnimal* w;
-};
-
 // The four columns' texts of every row, as a bare program would hold them.
 struct Rows {
     std::vector<int> id, farm;
@@ -75,7 +55,7 @@ struct Rows {
 
 void gridFind(Context& c)
 {
-    Window win(c);
+    AnimalWindow win(c);
     ui::DBGrid* grid = win.w->cxGrid1;
     const ds::ClientDataSet& d = *win.m.dm.cdsAnimal;
     const long long rows = d.RecordCount();
@@ -129,7 +109,7 @@ void gridFind(Context& c)
 
 void gridSort(Context& c)
 {
-    Window win(c);
+    AnimalWindow win(c);
     ui::DBGrid* grid = win.w->cxGrid1;
     ui::RowOrderModel* order = grid->rowOrder();
     const ds::ClientDataSet& d = *win.m.dm.cdsAnimal;
@@ -169,7 +149,7 @@ void gridSort(Context& c)
 
 void exportCsv(Context& c)
 {
-    Window win(c);
+    AnimalWindow win(c);
     ui::DBGrid* grid = win.w->cxGrid1;
     const ds::ClientDataSet& d = *win.m.dm.cdsAnimal;
     const long long rows = d.RecordCount();

@@ -1,5 +1,6 @@
 // The window workloads: the animal registry's batch paste, the farm registry's
 // save of a new farm, and scrolling the animal registry's browse grid.
+#include "AnimalWindow.h"
 #include "Bare.h"
 #include "Measure.h"
 #include "Workloads.h"
@@ -160,19 +161,12 @@ void farmSave(Context& c)
 
 void gridScroll(Context& c)
 {
-    Module m(c.params);
     const int screens = 200;
-    TFrmAnimal* w = new TFrmAnimal();
-    FrmAnimal = w;
-    w->resize(919, 543);
-    w->show();
-    w->FormShow(w);
-    m.dm.cdsAnimal->FetchAll();
-    QApplication::processEvents();
-    ui::DBGrid* grid = w->cxGrid1;
+    AnimalWindow window(c);
+    ui::DBGrid* grid = window.w->cxGrid1;
 
     VectorModel model;
-    ds::ClientDataSet* cds = m.dm.cdsAnimal;
+    ds::ClientDataSet* cds = window.m.dm.cdsAnimal;
     model.rows.reserve(size_t(cds->RecordCount()));
     for (int r = 0; r < cds->RecordCount(); ++r)
         model.rows.push_back({cds->valueAt(r, 0).toInt(), cds->textAt(r, 1), cds->valueAt(r, 2).toInt(), cds->textAt(r, 3)});
@@ -188,8 +182,6 @@ void gridScroll(Context& c)
     QApplication::processEvents();
 
     const Timings t = compare(c.opt.shortRuns, [&] { scroll(*grid, screens); }, [&] { scroll(bare, screens); });
-    FrmAnimal = nullptr;
-    delete w;
     report("grid_scroll", cds ? c.opt.rows : 0, t.app, t.base);
 }
 

@@ -194,18 +194,7 @@ void TestFaults::applicationKilledDuringABatchSave()
         QVERIFY2(op.waitForLine(QStringLiteral("ready")), qPrintable(op.lines().join('\n')));
         op.go();
         QVERIFY2(op.waitForLine(QStringLiteral("saving")), qPrintable(op.lines().join('\n')));
-        // Watched through an attachment of our own: an isql-fb call per look can take longer
-        // than the whole save on a busy machine.
-        const auto watcher = db.connect();
-        const QString sql = QStringLiteral("select gen_id(gen_animal, 0) from rdb$database");
-        const auto drawn = [&] {
-            db::Cursor c = watcher->select(sql);
-            c.fetch();
-            return watcher->prepare(sql).asInt64(0);
-        };
-        QDeadlineTimer deadline(60000);
-        while (drawn() <= 10 && !deadline.hasExpired())
-            ;
+        db.waitForGenerator(QStringLiteral("gen_animal"), 10);
         ::kill(pid_t(op.pid()), SIGKILL);
         QVERIFY(op.finish());
         QCOMPARE(op.process().exitStatus(), QProcess::CrashExit);

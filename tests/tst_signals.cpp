@@ -94,20 +94,7 @@ void TestSignals::endsTheProgram()
         QVERIFY2(op.waitForLine(QStringLiteral("ready")), qPrintable(op.lines().join('\n')));
         op.go();
         QVERIFY2(op.waitForLine(QStringLiteral("saving")), qPrintable(op.lines().join('\n')));
-        {
-            // Watched through an attachment of our own: an isql-fb call per look can take
-            // longer than the whole save on a busy machine, and the signal would come too late.
-            const auto watcher = db.connect();
-            const QString sql = QStringLiteral("select gen_id(gen_animal, 0) from rdb$database");
-            const auto drawn = [&] {
-                db::Cursor c = watcher->select(sql);
-                c.fetch();
-                return watcher->prepare(sql).asInt64(0);
-            };
-            QDeadlineTimer deadline(60000);
-            while (drawn() <= 10 && !deadline.hasExpired())
-                ;
-        }
+        db.waitForGenerator(QStringLiteral("gen_animal"), 10);
         ending.start();
         ::kill(pid_t(op.pid()), signal);
         QVERIFY2(op.finish(2000), qPrintable(QStringLiteral("still running two seconds after the signal: ")

@@ -1,5 +1,6 @@
 #include "TestDb.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 
@@ -57,4 +58,20 @@ QString TestDb::scalar(const QString& sql) const
         if (!line.trimmed().isEmpty())
             return line.trimmed();
     return QString();
+}
+
+bool TestDb::waitForGenerator(const QString& generator, qint64 value, int ms) const
+{
+    const auto watcher = connect();
+    const QString sql = QStringLiteral("select gen_id(%1, 0) from rdb$database").arg(generator);
+    const auto drawn = [&] {
+        db::Cursor c = watcher->select(sql);
+        c.fetch();
+        return watcher->prepare(sql).asInt64(0);
+    };
+    QDeadlineTimer deadline(ms);
+    while (drawn() <= value)
+        if (deadline.hasExpired())
+            return false;
+    return true;
 }

@@ -25,6 +25,10 @@ public:
     QString isql(const QString& sql) const;
     // The first value of a one-row query, read through isql-fb, trimmed.
     QString scalar(const QString& sql) const;
+    // Waits until the generator has drawn past `value`, watched through an attachment of its
+    // own: an isql-fb call per look can take longer than another process's whole save on a
+    // busy machine. False when `ms` run out first.
+    bool waitForGenerator(const QString& generator, qint64 value, int ms = 60000) const;
 
     static QString schema();
     // The loopback server's address ("127.0.0.1/3051"), or empty when no server runs.
