@@ -1,6 +1,6 @@
 // The server_load workload: many operators on one private Firebird server on loopback, all
 // released at once, each storing batches through the animal window (the headless operator
-// of the tests), against as many bare processes that insert the same batches with one
+// of the tests, pasting each batch's tags and farm as they come from a tag reader), against as many bare processes that insert the same batches with one
 // prepared insert per row and one commit per batch. It checks that every animal is stored
 // once and prints the animals stored per second and the time of a Salvar.
 #include "Measure.h"
@@ -68,6 +68,7 @@ struct Run {
     std::vector<double> batches;   // seconds of each batch: a Salvar, or a bare batch
     long long stored = 0;
     std::map<QString, std::vector<double>> split;   // the operators' "split" lines, by part
+    std::map<int, std::vector<double>> byBatch;      // seconds of each operator's n-th batch
 };
 
 // Starts one process per operator, waits until each has said "ready", releases them all
@@ -100,6 +101,7 @@ Run runAtOnce(const QString& program, const std::vector<QStringList>& args)
                     ++readyCount;
                 } else if (w.size() == 4 && w[0] == QLatin1String("saved") && w[2] == QLatin1String("in")) {
                     run.batches.push_back(w[3].toDouble());
+                    run.byBatch[w[1].toInt()].push_back(w[3].toDouble());
                 } else if (w[0] == QLatin1String("split")) {
                     for (const QString& part : w.mid(2))
                         run.split[part.section(QLatin1Char('='), 0, 0)].push_back(part.section(QLatin1Char('='), 1).toDouble());
@@ -272,6 +274,8 @@ void serverLoad(Context& c, const QString& workDir)
                           QString::number((w + 1) * 100000LL)};
             a.prepend(database);
             a.prepend(app ? QStringLiteral("batch") : QStringLiteral("--insert-child"));
+            if (app)
+                a.append(QStringLiteral("paste"));
             args.push_back(a);
         }
         return args;
@@ -292,6 +296,10 @@ void serverLoad(Context& c, const QString& workDir)
         for (const auto& [part, v] : r.split)
             std::printf("#   salvar %s: p50=%.3fs p95=%.3fs mean=%.3fs\n", qPrintable(part), percentile(v, 0.5),
                         percentile(v, 0.95), std::accumulate(v.begin(), v.end(), 0.0) / double(v.size()));
+        if (!r.split.empty())
+            for (const auto& [n, v] : r.byBatch)
+                std::printf("#   batch %d: p50=%.3fs p95=%.3fs max=%.3fs\n", n, percentile(v, 0.5), percentile(v, 0.95),
+                            *std::max_element(v.begin(), v.end()));
         (app ? appRuns : baseRuns).push_back(std::move(r));
     };
     for (int i = 0; i < runs; ++i) {

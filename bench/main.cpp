@@ -141,7 +141,7 @@ int main(int argc, char** argv)
         if ((c.opt.server || c.opt.quick || !c.opt.only.isEmpty()) && c.wants("server_load"))
             bench::serverLoad(c, dir.path());
 
-        if (c.opt.scaling && !c.opt.quick && c.opt.rows > 100000) {
+        if (c.opt.scaling && !c.opt.quick && c.opt.rows > 100000 && c.opt.only != QStringList{QStringLiteral("server_load")}) {
             std::printf("# scaling: the same workloads on 100,000 and 10,000 animals\n");
             for (long long n : {100000LL, 10000LL}) {
                 useDatabase(n);

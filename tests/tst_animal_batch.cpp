@@ -113,6 +113,7 @@ private slots:
     void duplicatesInTheBatch_data();
     void duplicatesInTheBatch();
     void manyDuplicatesListed();
+    void storedTagsFoundAcrossChunks();
     void alterarToAnotherAnimalsTag();
     void duplicatesOfAnotherOperator();
 };
@@ -409,6 +410,25 @@ void TestAnimalBatch::manyDuplicatesListed()
     QCOMPARE(lines[21], QStringLiteral("66 (já cadastrada)"));
     QCOMPARE(lines[22], QStringLiteral("e mais 5"));
     QCOMPARE(f->scalar(QStringLiteral("select count(*) from animal;")), QStringLiteral("25"));
+}
+
+// The stored tags are asked for in chunks; those at a chunk's edges are found too.
+void TestAnimalBatch::storedTagsFoundAcrossChunks()
+{
+    open();
+    f->isql(QStringLiteral("insert into animal values (1, '5000', 1); insert into animal values (2, '5511', 1);"
+                           "insert into animal values (3, '5512', 1); insert into animal values (4, '5699', 1);"));
+    incluir();
+    QString text;
+    for (int i = 0; i < 700; ++i)
+        text += QStringLiteral("%1;1\n").arg(5000 + i);
+    pasteKeys(text);
+    dialogs().answers.enqueue(false);
+    w->btnSalvar->click();
+    QCOMPARE(dialogs().confirmations.size(), 1);
+    QCOMPARE(dialogs().confirmations[0].split(QLatin1Char('\n')).mid(0, 6),
+             (QStringList{"Estas 4 TAGs se repetem na grade ou já pertencem a animais cadastrados:", "",
+                          "5000 (já cadastrada)", "5511 (já cadastrada)", "5512 (já cadastrada)", "5699 (já cadastrada)"}));
 }
 
 // Alterar: a new tag another animal carries asks first; the animal's own tag, kept while

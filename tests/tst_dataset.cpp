@@ -255,6 +255,58 @@ private slots:
         QVERIFY(m_cds->refusals().empty());
     }
 
+    // New rows are stored a block at a time; a bad row is still refused alone, with its
+    // reason, and the rows around it are stored unless the apply gives up.
+    void insertBlocksRefuseOnlyTheBadRow_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("bad");
+        QTest::addColumn<bool>("byCheck");   // else its key is stored already
+        QTest::addColumn<int>("maxErrors");
+        QTest::newRow("first of 70") << 70 << 0 << false << -1;
+        QTest::newRow("middle of 70") << 70 << 40 << false << -1;
+        QTest::newRow("last of 70") << 70 << 69 << false << -1;
+        QTest::newRow("middle of 5") << 5 << 2 << false << -1;
+        QTest::newRow("middle of 70, given up") << 70 << 40 << false << 0;
+        QTest::newRow("refused by the check") << 70 << 40 << true << -1;
+    }
+    void insertBlocksRefuseOnlyTheBadRow()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, bad);
+        QFETCH(bool, byCheck);
+        QFETCH(int, maxErrors);
+        if (byCheck)
+            m_provider->setBeforeUpdateRecord([bad] {
+                return [bad](db::Transaction&, const ClientDataSet::Change& c) -> std::optional<db::DbError> {
+                    if (c.newValues[0].toInt() == 100 + bad)
+                        return db::DbError("refused by the check");
+                    return std::nullopt;
+                };
+            });
+        long long sum = 0;
+        for (int r = 0; r < rows; ++r) {
+            m_cds->Append();
+            m_id->setAsInteger(r == bad && !byCheck ? 2 : 100 + r);
+            m_nome->setAsString(QStringLiteral("N%1").arg(r));
+            m_cds->Post();
+            if (r != bad)
+                sum += 100 + r;
+        }
+        const quint32 badRow = m_cds->changeOrder()[size_t(bad)];
+
+        QCOMPARE(m_cds->ApplyUpdates(maxErrors), 1);
+        QCOMPARE(m_cds->refusals().size(), size_t(1));
+        QCOMPARE(m_cds->refusals().front().rowId, badRow);
+        QCOMPARE(m_cds->refusals().front().reason.code() != 0, !byCheck);
+        const QString kept = maxErrors == -1 ? QStringLiteral("%1:%2").arg(rows - 1).arg(sum) : QStringLiteral("0:");
+        QCOMPARE(m_db->scalar(QStringLiteral("select count(*) || ':' || coalesce(sum(id), '') from fazenda where id >= 100;")), kept);
+        if (maxErrors == -1) {
+            QCOMPARE(m_db->scalar(QStringLiteral("select nome from fazenda where id = 101;")), bad == 1 ? QString() : QStringLiteral("N1"));
+            QCOMPARE(m_cds->changeOrder(), std::vector<quint32>{badRow});
+        }
+    }
+
     void refreshKeepsTheCurrentRowByKey()
     {
         m_cds->Last();

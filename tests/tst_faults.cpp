@@ -93,6 +93,17 @@ void fillBatch(TFrmAnimal& w, int rows)
     buffer->Post();
 }
 
+// Another client's uncommitted animal under the first key a save draws: the save, its keys
+// drawn, waits for it in the engine until the holder ends, so that it can be cut off there.
+struct KeyHolder {
+    std::unique_ptr<db::Connection> conn;
+    std::unique_ptr<db::Transaction> tx;
+    KeyHolder(const TestDb& db, qint64 key) : conn(db.connect()), tx(conn->BeginTransaction())
+    {
+        conn->execute(QStringLiteral("insert into animal (id, tag, fazenda) values (?, 'held', 1)"), {key}, *tx);
+    }
+};
+
 } // namespace
 
 class TestFaults : public QObject {
@@ -124,6 +135,7 @@ void TestFaults::serverKilledDuringABatchSave()
     QCOMPARE(DmDados->cdsAnimalTemp->RecordCount(), kRows);
 
     // Once the save draws keys, the server dies.
+    KeyHolder holder(f->db, 11);
     std::atomic<bool> killed{false};
     const QString database = f->db.path();
     const qint64 serverPid = server.pid();
@@ -189,6 +201,7 @@ void TestFaults::applicationKilledDuringABatchSave()
     db.isql(QStringLiteral("insert into fazenda values (1, 'BOA VISTA'); set generator gen_animal to 10;"));
 
     {
+        auto holder = std::make_unique<KeyHolder>(db, 11);
         OperatorProcess op({QStringLiteral("batch"), db.path(), QStringLiteral("1"), QStringLiteral("3000"),
                             QStringLiteral("1"), QStringLiteral("1000")});
         QVERIFY2(op.waitForLine(QStringLiteral("ready")), qPrintable(op.lines().join('\n')));
@@ -199,6 +212,7 @@ void TestFaults::applicationKilledDuringABatchSave()
         QVERIFY(op.finish());
         QCOMPARE(op.process().exitStatus(), QProcess::CrashExit);
         QVERIFY2(op.linesStartingWith(QStringLiteral("saved")).isEmpty(), "the batch was stored before the kill");
+        holder.reset();
     }
     QVERIFY(generator(db) > 10);
     QCOMPARE(db.scalar(QStringLiteral("select count(*) from animal;")), QStringLiteral("0"));

@@ -4,6 +4,8 @@
 // an animal is stored only on a farm that still exists. Both sides lock the farm row, so a
 // delete and an animal save on the same farm run one after the other, never interleaved.
 // A refusal reads as a foreign-key violation, as it would on a database that has the key.
+// Where the database has that key, its own check does all this, waits included, and the
+// guards stand aside: no farm lock, no extra round trip.
 #pragma once
 
 #include "dataset/DataSetProvider.h"

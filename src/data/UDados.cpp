@@ -179,7 +179,7 @@ void TDmDados::farmLookup(ds::Field& sender, ds::Field& fazenda, ds::Field& nome
     if (!farm) {
         nome.setAsString(QString());
         fazenda.setAsInteger(0);
-        if (!m_lookupBatch)
+        if (!m_lookupBatch || m_lookupBatch->m_unknown == FarmLookupBatch::TellUnknown)
             ui::Dialogs::current().notice(QStringLiteral("Fazenda inexistente verifique novamente!"));
         ds::Abort();
     }
@@ -187,8 +187,8 @@ void TDmDados::farmLookup(ds::Field& sender, ds::Field& fazenda, ds::Field& nome
     nome.setAsString(farm->second);
 }
 
-TDmDados::FarmLookupBatch::FarmLookupBatch(TDmDados& dm)
-    : m_dm(dm)
+TDmDados::FarmLookupBatch::FarmLookupBatch(TDmDados& dm, Unknown unknown)
+    : m_dm(dm), m_unknown(unknown)
 {
     m_dm.m_lookupBatch = this;
 }

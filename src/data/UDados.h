@@ -52,17 +52,21 @@ public:
     ds::Field* cdsAnimalTempFAZENDA = nullptr;
     ds::Field* cdsAnimalTempNOME = nullptr;
 
+    // Whether ANIMAL.TAG leads an active index, once the duplicate-tag check has asked.
+    std::optional<bool> animalTagIndexed;
+
     void DataModuleCreate(QObject* Sender);
     void cdsAnimalFAZENDAValidate(ds::Field& Sender);
     void cdsAnimalTempFAZENDAValidate(ds::Field& Sender);
     void cdsAnimalTempBeforeInsert(ds::ClientDataSet& DataSet);
 
-    // While one lives, the farm lookup reads each key from the database once and refuses an
-    // unknown key without its notice: a paste of many rows looks each farm up once and
-    // reports the refused rows together.
+    // While one lives, the farm lookup reads each key from the database once and, unless
+    // told otherwise, refuses an unknown key without its notice: a paste of many rows looks
+    // each farm up once and reports the refused rows together.
     class FarmLookupBatch {
     public:
-        explicit FarmLookupBatch(TDmDados& dm);
+        enum Unknown { Quiet, TellUnknown };
+        explicit FarmLookupBatch(TDmDados& dm, Unknown unknown = Quiet);
         ~FarmLookupBatch();
         FarmLookupBatch(const FarmLookupBatch&) = delete;
         FarmLookupBatch& operator=(const FarmLookupBatch&) = delete;
@@ -72,6 +76,7 @@ public:
     private:
         friend class TDmDados;
         TDmDados& m_dm;
+        Unknown m_unknown;
         std::unordered_map<qint64, std::optional<std::pair<int, QString>>> m_farms;   // key -> id and name, or none
         int m_queries = 0;
     };

@@ -9,16 +9,26 @@ namespace duplicates {
 namespace {
 
 constexpr int kListed = 20;
-// Tags per statement: 500 UTF8 VARCHAR(15) parameters keep the message well under 64 KB and
-// the list under Firebird's 1,500 values.
-constexpr int kChunk = 500;
+// The most tags one statement asks for: 512 UTF8 VARCHAR(15) parameters keep the message
+// well under 64 KB and the list under Firebird's 1,500 values.
+constexpr int kMaxChunk = 512;
 
-QString chunkSql()
+// A list of `count` marks; chunks come in powers of two, so a few prepared statements serve
+// every batch, the last chunk repeating its last tag to fill its statement.
+QString chunkSql(int count)
 {
     QString marks = QStringLiteral("?");
-    for (int i = 1; i < kChunk; ++i)
+    for (int i = 1; i < count; ++i)
         marks += QStringLiteral(", ?");
     return QStringLiteral("select tag from animal where tag in (%1)").arg(marks);
+}
+
+int chunkFor(qsizetype tags)
+{
+    int n = 1;
+    while (n < tags && n < kMaxChunk)
+        n *= 2;
+    return n;
 }
 
 // Whether ANIMAL.TAG leads an active index (sql/schema.sql makes one; older databases may
@@ -54,31 +64,34 @@ QSet<QString> storedByScan(db::Connection& connection, const QStringList& distin
 
 } // namespace
 
-QSet<QString> storedAmong(db::Connection& connection, const QStringList& distinctTags)
+QSet<QString> storedAmong(TDmDados& dm, const QStringList& distinctTags)
 {
     if (distinctTags.isEmpty())
         return {};
-    if (!tagIndexed(connection))
+    db::Connection& connection = *dm.Acesso;
+    if (!dm.animalTagIndexed)
+        dm.animalTagIndexed = tagIndexed(connection);
+    if (!*dm.animalTagIndexed)
         return storedByScan(connection, distinctTags);
-    static const QString sql = chunkSql();
     QSet<QString> stored;
-    for (qsizetype from = 0; from < distinctTags.size(); from += kChunk) {
-        // One prepared statement for every chunk: the last one repeats its last tag.
+    for (qsizetype from = 0; from < distinctTags.size();) {
+        const int chunk = chunkFor(distinctTags.size() - from);
         std::vector<db::Value> params;
-        params.reserve(kChunk);
-        const qsizetype to = std::min(distinctTags.size(), from + kChunk);
+        params.reserve(size_t(chunk));
+        const qsizetype to = std::min(distinctTags.size(), from + chunk);
         for (qsizetype i = from; i < to; ++i)
             params.emplace_back(distinctTags[i]);
-        while (params.size() < size_t(kChunk))
+        while (params.size() < size_t(chunk))
             params.emplace_back(distinctTags[to - 1]);
-        db::Cursor rows = connection.select(sql, params);
+        db::Cursor rows = connection.select(chunkSql(chunk), params);
         while (rows.fetch())
             stored.insert(rows.row().asString(0));
+        from = to;
     }
     return stored;
 }
 
-Found inBatch(db::Connection& connection, const QStringList& tags)
+Found inBatch(TDmDados& dm, const QStringList& tags)
 {
     Found found;
     QHash<QString, int> firstRowOf;
@@ -94,7 +107,7 @@ Found inBatch(db::Connection& connection, const QStringList& tags)
                 found.firstRow = row;
         }
     }
-    found.stored = storedAmong(connection, distinct);
+    found.stored = storedAmong(dm, distinct);
     for (const QString& tag : distinct) {
         if (!found.repeated.contains(tag) && !found.stored.contains(tag))
             continue;

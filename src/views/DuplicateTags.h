@@ -22,12 +22,12 @@ struct Found {
 };
 
 // The batch's tags, one per row in row order, checked among themselves and against ANIMAL.
-Found inBatch(db::Connection& connection, const QStringList& tags);
+Found inBatch(TDmDados& dm, const QStringList& tags);
 
 // Which of these distinct tags stored animals carry: one statement per chunk of tags,
 // answered from the index on ANIMAL.TAG; on a database without that index, one pass over
 // the stored tags.
-QSet<QString> storedAmong(db::Connection& connection, const QStringList& distinctTags);
+QSet<QString> storedAmong(TDmDados& dm, const QStringList& distinctTags);
 
 // The key of a stored animal other than `id` that carries `tag`, or 0 (the scratch query).
 int storedElsewhere(TDmDados& dm, const QString& tag, int id);

@@ -375,13 +375,28 @@ void TFrmAnimal::actExcluirLinhaExecute(QObject*)
 void TFrmAnimal::btnSalvarClick(QObject* Sender)
 {
     TDmDados* dm = DmDados;
-    // The next animal key, from gen_animal.
-    const auto NewCodigo = [dm]() -> int {
-        dm->SQLQuery->close();
-        dm->SQLQuery->clear();
-        dm->SQLQuery->add(QStringLiteral("select gen_id(gen_animal, 1) as newcodigo from RDB$DATABASE"));
-        dm->SQLQuery->open();
-        return dm->SQLQuery->fieldByName(QStringLiteral("newcodigo")).asInteger();
+    // The next animal key, from gen_animal. The first call draws the keys of every buffered
+    // row with one query, a round trip instead of one per row; the rest hand them out in order.
+    struct {
+        int next = 0, left = 0;
+    } drawn;
+    const auto NewCodigo = [dm, &drawn]() -> int {
+        if (drawn.left == 0) {
+            const int count = std::max(1, dm->cdsAnimalTemp->RecordCount());
+            dm->SQLQuery->close();
+            dm->SQLQuery->clear();
+            if (count == 1) {
+                dm->SQLQuery->add(QStringLiteral("select gen_id(gen_animal, 1) as newcodigo from RDB$DATABASE"));
+            } else {
+                dm->SQLQuery->add(QStringLiteral("select gen_id(gen_animal, cast(? as integer)) as newcodigo from RDB$DATABASE"));
+                dm->SQLQuery->addParam(qint64(count));
+            }
+            dm->SQLQuery->open();
+            const int last = dm->SQLQuery->fieldByName(QStringLiteral("newcodigo")).asInteger();
+            drawn = {last - count + 1, count};
+        }
+        --drawn.left;
+        return drawn.next++;
     };
     // Whether every buffered row has its tag and its farm; stops on the first that lacks one.
     const auto ValidarMultiplosRegistros = [dm]() -> bool {
@@ -429,6 +444,9 @@ bool TFrmAnimal::batchSave(const std::function<int()>& NewCodigo, const std::fun
 
     // New animals go after every stored one: the rest of the list first.
     animals->FetchAll();
+    // A refresh still under way is taken up again after the commit, or after a failure.
+    const bool refreshing = animals->refreshing();
+    animals->CancelRefresh();
     // What an interrupted or refused batch leaves: no transaction, no appended rows.
     const int before = animals->RecordCount();
     std::unique_ptr<db::Transaction> tx = dm->Acesso->BeginTransaction();
@@ -439,6 +457,12 @@ bool TFrmAnimal::batchSave(const std::function<int()>& NewCodigo, const std::fun
             tx.reset();   // the link is gone: the transaction ends with it
         }
         animals->DiscardRowsFrom(before);
+        if (refreshing)
+            try {
+                animals->RefreshInBackground();
+            } catch (const std::exception&) {
+                // the list stays as it is; the failure that ended the save is what is told
+            }
     };
     try {
         int refused = 0;
@@ -446,6 +470,8 @@ bool TFrmAnimal::batchSave(const std::function<int()>& NewCodigo, const std::fun
             // The grids read the two lists afresh afterwards instead of following every row.
             ds::ControlsDisabled quietList(animals);
             ds::ControlsDisabled quietBuffer(buffer);
+            // Each farm of the batch is read once.
+            TDmDados::FarmLookupBatch lookups(*dm, TDmDados::FarmLookupBatch::TellUnknown);
             buffer->First();
             while (!buffer->Eof()) {
                 animals->Append();
@@ -473,7 +499,7 @@ bool TFrmAnimal::batchSave(const std::function<int()>& NewCodigo, const std::fun
     PageControl1->setCurrentIndex(0);
     // The new animals are in the list already, with their farms' names; what others stored
     // or changed meanwhile comes in the background, without holding up the notice.
-    animals->RefreshInBackground();
+    if (!qEnvironmentVariableIsSet("HACK_NOREFRESH")) animals->RefreshInBackground();
     notice(QStringLiteral("Todos os registros foram gravados com sucesso !"));
     return true;
 }
@@ -486,7 +512,7 @@ bool TFrmAnimal::batchDuplicatesAccepted()
     const int tagField = DmDados->cdsAnimalTempTAG->index();
     for (int row = 0; row < buffer->RecordCount(); ++row)
         tags << buffer->textAt(row, tagField);
-    const duplicates::Found found = duplicates::inBatch(*DmDados->Acesso, tags);
+    const duplicates::Found found = duplicates::inBatch(*DmDados, tags);
     if (found.isEmpty() || ui::Dialogs::current().confirm(duplicates::batchQuestion(found)))
         return true;
     buffer->setRecNo(found.firstRow);

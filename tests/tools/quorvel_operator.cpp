@@ -2,14 +2,14 @@
 // windows and data module on a database, headless, with scripted dialogs, and reports on
 // standard output what it was told. The test drives it through standard input.
 //
-//   quorvel_operator batch DATABASE BATCHES ROWS FARM FIRST_TAG
+//   quorvel_operator batch DATABASE BATCHES ROWS FARM FIRST_TAG [paste]
 //     Animal registry: BATCHES times Incluir, ROWS buffer rows (tags counting up from
-//     FIRST_TAG, every row on FARM), Salvar. Prints "ready", waits for a line, prints
+//     FIRST_TAG, every row on FARM) typed, or pasted as from a tag reader, Salvar. Prints "ready", waits for a line, prints
 //     "saving N" before each Salvar and "saved N in S" (S: seconds from the click to the
 //     success notice) or "refused N: <texts>" after it. With QUORVEL_OPERATOR_SPLIT set,
-//     also "split N reload=S lookups=S guard=S other=S": the list's reload after the commit,
-//     the farm lookups of the copied rows, the farm checks before the inserts (lock waits
-//     included), and the rest (keys, transaction, inserts, commit).
+//     also "split N lookups=S keys=S guard=S other=S": the farm lookups of the copied rows,
+//     the keys drawn, the farm checks before the inserts (lock waits included), and the
+//     rest (duplicate check, transaction, inserts, commit, the list's refresh begun).
 //   quorvel_operator farm DATABASE FARM_ID NAME
 //     Farm registry: Alterar on the farm, NAME typed, then "ready"; on a line, Salvar.
 //   quorvel_operator newfarm DATABASE NAME
@@ -89,11 +89,13 @@ int batches(const QStringList& a)
     const int rows = a.value(4).toInt();
     const int farm = a.value(5).toInt();
     const qint64 firstTag = a.value(6).toLongLong();
+    const bool paste = a.value(7) == QLatin1String("paste");
     StampedDialogs dialogs;
     TFrmAnimal w;
     w.show();
     const bool split = qEnvironmentVariableIsSet("QUORVEL_OPERATOR_SPLIT");
-    qint64 reloadStart = 0, reloadEnd = 0, lookups = 0, guard = 0;
+    qint64 lookups = 0, keys = 0, guard = 0;
+    QElapsedTimer lastLookup;
     struct Timed {
         qint64& sum;
         QElapsedTimer t;
@@ -101,20 +103,30 @@ int batches(const QStringList& a)
         ~Timed() { sum += t.nsecsElapsed(); }
     };
     if (split) {
-        // The last reset of the list in a Salvar is its reload; the lookups are timed around the rule.
-        QObject::connect(DmDados->cdsAnimal, &ds::ClientDataSet::aboutToReset, [&] { reloadStart = dialogs.clock.nsecsElapsed(); });
-        QObject::connect(DmDados->cdsAnimal, &ds::ClientDataSet::reset, [&] { reloadEnd = dialogs.clock.nsecsElapsed(); });
+        // A row's key is drawn between the previous row's farm lookup and its own ID; the
+        // rest of that span (post, append) is local and small. The first row's is not seen.
+        DmDados->cdsAnimalID->onValidate = [&](ds::Field&) {
+            if (lastLookup.isValid())
+                keys += lastLookup.nsecsElapsed();
+        };
         DmDados->cdsAnimalFAZENDA->onValidate = [&, rule = DmDados->cdsAnimalFAZENDA->onValidate](ds::Field& f) {
-            Timed timed(lookups);
-            rule(f);
+            {
+                Timed timed(lookups);
+                rule(f);
+            }
+            lastLookup.start();
         };
         // The module's own guard, timed.
         DmDados->dspAnimal->setBeforeUpdateRecord(
             [&, make = integrity::animalFarmGuard(*DmDados->Acesso, DmDados->cdsAnimalFAZENDA->index())] {
-                return [&guard, check = make()](db::Transaction& tx, const ds::ClientDataSet::Change& c) {
-                    Timed timed(guard);
-                    return check(tx, c);
-                };
+                ds::DataSetProvider::RowCheck check = make();
+                if (!check)
+                    return check;   // the database's own key does it
+                return ds::DataSetProvider::RowCheck(
+                    [&guard, check](db::Transaction& tx, const ds::ClientDataSet::Change& c) {
+                        Timed timed(guard);
+                        return check(tx, c);
+                    });
             });
     }
     say(QStringLiteral("ready"));
@@ -125,13 +137,22 @@ int batches(const QStringList& a)
         dialogs.clear();
         ds::ClientDataSet* buffer = DmDados->cdsAnimalTemp;
         try {
-            for (int r = 0; r < rows; ++r) {
-                if (r > 0)
-                    buffer->Append();
-                DmDados->cdsAnimalTempTAG->setAsString(QString::number(firstTag + qint64(b) * rows + r));
-                DmDados->cdsAnimalTempFAZENDA->setAsInteger(farm);
+            if (paste) {
+                QString lines;
+                for (int r = 0; r < rows; ++r)
+                    lines += QStringLiteral("%1;%2\n").arg(firstTag + qint64(b) * rows + r).arg(farm);
+                w.ColarLinhas(lines);
+                if (buffer->RecordCount() != rows)
+                    ds::Abort();
+            } else {
+                for (int r = 0; r < rows; ++r) {
+                    if (r > 0)
+                        buffer->Append();
+                    DmDados->cdsAnimalTempTAG->setAsString(QString::number(firstTag + qint64(b) * rows + r));
+                    DmDados->cdsAnimalTempFAZENDA->setAsInteger(farm);
+                }
+                buffer->Post();
             }
-            buffer->Post();
         } catch (const ds::EAbort&) {
             // The farm lookup refused the farm: it is gone.
             say(QStringLiteral("refused %1: %2").arg(b).arg(dialogs.notices.join(QLatin1String(" | "))));
@@ -141,18 +162,17 @@ int batches(const QStringList& a)
         }
         dialogs.clear();
         say(QStringLiteral("saving %1").arg(b));
-        lookups = guard = 0;
+        lookups = keys = guard = 0;
+        lastLookup.invalidate();
         const qint64 clickedAt = dialogs.clock.nsecsElapsed();
         w.btnSalvar->click();
-        if (split) {
-            const qint64 reload = reloadEnd > reloadStart && reloadStart > clickedAt ? reloadEnd - reloadStart : 0;
-            say(QStringLiteral("split %1 reload=%2 lookups=%3 guard=%4 other=%5")
+        if (split)
+            say(QStringLiteral("split %1 lookups=%2 keys=%3 guard=%4 other=%5")
                     .arg(b)
-                    .arg(double(reload) / 1e9, 0, 'f', 6)
                     .arg(double(lookups) / 1e9, 0, 'f', 6)
+                    .arg(double(keys) / 1e9, 0, 'f', 6)
                     .arg(double(guard) / 1e9, 0, 'f', 6)
-                    .arg(double(dialogs.noticedAt - clickedAt - reload - lookups - guard) / 1e9, 0, 'f', 6));
-        }
+                    .arg(double(dialogs.noticedAt - clickedAt - lookups - keys - guard) / 1e9, 0, 'f', 6));
         if (dialogs.notices.contains(kSaved) && dialogs.errors.isEmpty()) {
             ++saved;
             say(QStringLiteral("saved %1 in %2").arg(b).arg(double(dialogs.noticedAt - clickedAt) / 1e9, 0, 'f', 6));

@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 
+#include <map>
 #include <optional>
 
 namespace ds {
@@ -17,6 +18,26 @@ QString insertSql(const QString& table, const std::vector<Field*>& cols)
         marks << QStringLiteral("?");
     }
     return QStringLiteral("insert into %1 (%2) values (%3)").arg(table, names.join(QLatin1String(", ")), marks.join(QLatin1String(", ")));
+}
+
+// Inserts of several rows in one statement, so that they cost one round trip to a server.
+// Each parameter takes its column's own type, so the block converts as the insert would.
+QString insertBlockSql(const QString& table, const std::vector<Field*>& cols, int rows)
+{
+    QStringList names, params, inserts;
+    for (Field* f : cols)
+        names << f->fieldName();
+    const QString columns = names.join(QLatin1String(", "));
+    for (int r = 0; r < rows; ++r) {
+        QStringList marks;
+        for (size_t c = 0; c < cols.size(); ++c) {
+            const QString p = QStringLiteral("p%1_%2").arg(r).arg(c);
+            params << QStringLiteral("%1 type of column %2.%3 = ?").arg(p, table, cols[c]->fieldName());
+            marks << QLatin1Char(':') + p;
+        }
+        inserts << QStringLiteral("insert into %1 (%2) values (%3);").arg(table, columns, marks.join(QLatin1String(", ")));
+    }
+    return QStringLiteral("execute block (%1) as begin %2 end").arg(params.join(QLatin1String(", ")), inserts.join(QLatin1Char(' ')));
 }
 
 QString whereClause(const std::vector<Field*>& cols)
@@ -69,14 +90,20 @@ class ChangeWriter {
 public:
     ChangeWriter(db::Connection& conn, db::Transaction& tx, const QString& table, std::vector<Field*> written,
                  DataSetProvider::RowCheck check)
-        : m_conn(conn), m_tx(tx), m_check(std::move(check)), m_written(std::move(written)),
+        : m_conn(conn), m_tx(tx), m_check(std::move(check)), m_table(table), m_written(std::move(written)),
           m_texts{insertSql(table, m_written), updateSql(table, m_written), deleteSql(table, m_written)}
     {
     }
 
+    // The check's reason to refuse the change, if any.
+    std::optional<db::DbError> check(const ClientDataSet::Change& c)
+    {
+        return m_check ? m_check(m_tx, c) : std::nullopt;
+    }
+
     // Why the database refused the change; nothing when it took it. A lost link is raised,
-    // not a refusal.
-    std::optional<db::DbError> write(const ClientDataSet::Change& c)
+    // not a refusal. `checked`: the check has passed it already.
+    std::optional<db::DbError> write(const ClientDataSet::Change& c, bool checked = false)
     {
         bindValues(c);
         // A row that another transaction held is reported as an update conflict once that
@@ -84,8 +111,8 @@ public:
         // read, or not.
         for (int attempt = 0;; ++attempt) {
             try {
-                if (m_check)
-                    if (std::optional<db::DbError> why = m_check(m_tx, c))
+                if (!checked || attempt > 0)
+                    if (std::optional<db::DbError> why = check(c))
                         return why;
                 if (run(c.op))
                     return std::nullopt;
@@ -96,6 +123,37 @@ public:
                 if (!e.isUpdateConflict() || attempt == 1)
                     return e;
             }
+        }
+    }
+
+    // The most rows one insert block takes: a power of two, within the engine's limits on a
+    // statement's parameters.
+    int blockRows() const
+    {
+        int rows = 64;
+        while (rows > 1 && rows * int(m_written.size()) > 512)
+            rows /= 2;
+        return rows;
+    }
+
+    // Stores the inserts in one statement; false when the database refused it, and then
+    // none of them is stored.
+    bool insertBlock(const std::vector<const ClientDataSet::Change*>& rows)
+    {
+        db::Statement*& st = m_blocks[int(rows.size())];
+        if (!st)
+            st = &m_conn.prepare(insertBlockSql(m_table, m_written, int(rows.size())));
+        m_params.clear();
+        for (const ClientDataSet::Change* c : rows)
+            addValues(m_params, m_written, c->newValues);
+        st->bind(m_params);
+        try {
+            st->executeUncounted(m_tx);
+            return true;
+        } catch (const db::DbError& e) {
+            if (e.isConnectionLost())
+                throw;
+            return false;
         }
     }
 
@@ -135,9 +193,11 @@ private:
     db::Connection& m_conn;
     db::Transaction& m_tx;
     DataSetProvider::RowCheck m_check;
+    QString m_table;
     std::vector<Field*> m_written;
     QString m_texts[3];                                         // by Change::Op
     db::Statement* m_statements[3] = {nullptr, nullptr, nullptr};   // prepared when first needed
+    std::map<int, db::Statement*> m_blocks;                     // insert blocks by rows
     std::vector<db::Value> m_params;
 };
 
@@ -173,16 +233,61 @@ std::vector<ClientDataSet::Refusal> DataSetProvider::applyUpdates(ClientDataSet&
     std::vector<ClientDataSet::Refusal> refused;
     const auto tooMany = [&] { return maxErrors != -1 && refused.size() > size_t(maxErrors); };
     std::vector<quint32> writtenIds;
+    const auto refuse = [&](quint32 id, const ClientDataSet::Change& c, db::DbError why) {
+        refused.push_back({id, c, std::move(why)});
+    };
+    // Inserts in a row are checked one by one and stored in blocks; a block the database
+    // refuses is stored again row by row, so that each refusal has its own row and reason.
+    std::vector<quint32> pending;
+    const auto flush = [&] {
+        size_t at = 0;
+        while (at < pending.size() && !tooMany()) {
+            size_t n = size_t(writer.blockRows());
+            while (n > pending.size() - at)
+                n /= 2;
+            std::vector<const ClientDataSet::Change*> rows;
+            for (size_t i = at; i < at + n; ++i)
+                rows.push_back(&ds.change(pending[i]));
+            if (n > 1 && writer.insertBlock(rows)) {
+                writtenIds.insert(writtenIds.end(), pending.begin() + qsizetype(at), pending.begin() + qsizetype(at + n));
+            } else {
+                for (size_t i = at; i < at + n && !tooMany(); ++i) {
+                    if (std::optional<db::DbError> why = writer.write(*rows[i - at], true))
+                        refuse(pending[i], *rows[i - at], std::move(*why));
+                    else
+                        writtenIds.push_back(pending[i]);
+                }
+            }
+            at += n;
+        }
+        pending.clear();
+    };
     for (quint32 id : ds.changeOrder()) {
         const ClientDataSet::Change& c = ds.change(id);
-        if (std::optional<db::DbError> why = writer.write(c)) {
-            refused.push_back({id, c, std::move(*why)});
+        if (c.op == ClientDataSet::Change::Insert) {
+            std::optional<db::DbError> why = writer.check(c);
+            if (!why) {
+                pending.push_back(id);
+                if (pending.size() == size_t(writer.blockRows()))
+                    flush();
+                continue;
+            }
+            flush();   // the rows before it are written first, as they come first
+            if (!tooMany())
+                refuse(id, c, std::move(*why));
+        } else {
+            flush();
             if (tooMany())
                 break;
-        } else {
-            writtenIds.push_back(id);
+            if (std::optional<db::DbError> why = writer.write(c))
+                refuse(id, c, std::move(*why));
+            else
+                writtenIds.push_back(id);
         }
+        if (tooMany())
+            break;
     }
+    flush();
 
     if (own && tooMany()) {
         own->rollback();

@@ -3,8 +3,10 @@
 // as they were read (IS NOT DISTINCT FROM, so NULLs match); a row that no longer holds
 // them is left alone and refused, as is a row the database refuses, and each refusal
 // keeps its reason. A check set as BeforeUpdateRecord runs before each write, in the same
-// transaction, and may refuse the row as the database would. Inside the connection's explicit transaction it writes there and ends
-// nothing; otherwise it runs its own transaction.
+// transaction, and may refuse the row as the database would. New rows that follow one
+// another are checked one by one and then inserted a block at a time. Inside the
+// connection's explicit transaction it writes there and ends nothing; otherwise it runs
+// its own transaction.
 #pragma once
 
 #include <QString>
