@@ -9,27 +9,28 @@ namespace duplicates {
 namespace {
 
 constexpr int kListed = 20;
-// The most tags one statement asks for: 512 UTF8 VARCHAR(15) parameters keep the message
-// well under 64 KB and the list under Firebird's 1,500 values.
-constexpr int kMaxChunk = 512;
+// Tags per statement: 500 of at most 15 digits, each with its comma, fill the list parameter.
+constexpr int kChunk = 500;
 
-// A list of `count` marks; chunks come in powers of two, so a few prepared statements serve
-// every batch, the last chunk repeating its last tag to fill its statement.
-QString chunkSql(int count)
-{
-    QString marks = QStringLiteral("?");
-    for (int i = 1; i < count; ++i)
-        marks += QStringLiteral(", ?");
-    return QStringLiteral("select tag from animal where tag in (%1)").arg(marks);
-}
-
-int chunkFor(qsizetype tags)
-{
-    int n = 1;
-    while (n < tags && n < kMaxChunk)
-        n *= 2;
-    return n;
-}
+// The stored tags among a comma-separated list, each looked up through the index on
+// ANIMAL.TAG: one small statement, prepared once, whatever the batch's size. (Tags are
+// digits only, so a comma never falls inside one.)
+const QString kStoredAmongList = QStringLiteral(
+    "execute block (list varchar(8000) = ?) returns (tag type of column animal.tag) as "
+    "declare i integer = 1; "
+    "declare comma integer; "
+    "declare one type of column animal.tag; "
+    "begin "
+    "  while (i <= char_length(list)) do begin "
+    "    comma = position(',', list, i); "
+    "    if (comma = 0) then comma = char_length(list) + 1; "
+    "    one = substring(list from i for comma - i); "
+    "    i = comma + 1; "
+    "    tag = null; "
+    "    select first 1 a.tag from animal a where a.tag = :one into :tag; "
+    "    if (tag is not null) then suspend; "
+    "  end "
+    "end");
 
 // Whether ANIMAL.TAG leads an active index (sql/schema.sql makes one; older databases may
 // lack it).
@@ -74,19 +75,11 @@ QSet<QString> storedAmong(TDmDados& dm, const QStringList& distinctTags)
     if (!*dm.animalTagIndexed)
         return storedByScan(connection, distinctTags);
     QSet<QString> stored;
-    for (qsizetype from = 0; from < distinctTags.size();) {
-        const int chunk = chunkFor(distinctTags.size() - from);
-        std::vector<db::Value> params;
-        params.reserve(size_t(chunk));
-        const qsizetype to = std::min(distinctTags.size(), from + chunk);
-        for (qsizetype i = from; i < to; ++i)
-            params.emplace_back(distinctTags[i]);
-        while (params.size() < size_t(chunk))
-            params.emplace_back(distinctTags[to - 1]);
-        db::Cursor rows = connection.select(chunkSql(chunk), params);
+    for (qsizetype from = 0; from < distinctTags.size(); from += kChunk) {
+        const QString list = distinctTags.mid(from, kChunk).join(QLatin1Char(','));
+        db::Cursor rows = connection.select(kStoredAmongList, {list});
         while (rows.fetch())
             stored.insert(rows.row().asString(0));
-        from = to;
     }
     return stored;
 }

@@ -24,7 +24,7 @@ struct Found {
 // The batch's tags, one per row in row order, checked among themselves and against ANIMAL.
 Found inBatch(TDmDados& dm, const QStringList& tags);
 
-// Which of these distinct tags stored animals carry: one statement per chunk of tags,
+// Which of these distinct tags stored animals carry: one statement per 500 tags,
 // answered from the index on ANIMAL.TAG; on a database without that index, one pass over
 // the stored tags.
 QSet<QString> storedAmong(TDmDados& dm, const QStringList& distinctTags);

@@ -3,7 +3,7 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 
-#include <map>
+#include <algorithm>
 #include <optional>
 
 namespace ds {
@@ -20,11 +20,13 @@ QString insertSql(const QString& table, const std::vector<Field*>& cols)
     return QStringLiteral("insert into %1 (%2) values (%3)").arg(table, names.join(QLatin1String(", ")), marks.join(QLatin1String(", ")));
 }
 
-// Inserts of several rows in one statement, so that they cost one round trip to a server.
-// Each parameter takes its column's own type, so the block converts as the insert would.
+// Inserts of up to `rows` rows in one statement, so that they cost one round trip to a
+// server; the first parameter says how many of them are used. Each parameter takes its
+// column's own type, so the block converts as the insert would. One size serves every
+// batch, prepared once.
 QString insertBlockSql(const QString& table, const std::vector<Field*>& cols, int rows)
 {
-    QStringList names, params, inserts;
+    QStringList names, params{QStringLiteral("n integer = ?")}, inserts;
     for (Field* f : cols)
         names << f->fieldName();
     const QString columns = names.join(QLatin1String(", "));
@@ -35,7 +37,9 @@ QString insertBlockSql(const QString& table, const std::vector<Field*>& cols, in
             params << QStringLiteral("%1 type of column %2.%3 = ?").arg(p, table, cols[c]->fieldName());
             marks << QLatin1Char(':') + p;
         }
-        inserts << QStringLiteral("insert into %1 (%2) values (%3);").arg(table, columns, marks.join(QLatin1String(", ")));
+        inserts << QStringLiteral("if (n > %1) then insert into %2 (%3) values (%4);")
+                       .arg(r)
+                       .arg(table, columns, marks.join(QLatin1String(", ")));
     }
     return QStringLiteral("execute block (%1) as begin %2 end").arg(params.join(QLatin1String(", ")), inserts.join(QLatin1Char(' ')));
 }
@@ -126,29 +130,24 @@ public:
         }
     }
 
-    // The most rows one insert block takes: a power of two, within the engine's limits on a
-    // statement's parameters.
-    int blockRows() const
-    {
-        int rows = 64;
-        while (rows > 1 && rows * int(m_written.size()) > 512)
-            rows /= 2;
-        return rows;
-    }
+    // The most rows one insert block takes, within the engine's limits on a statement's
+    // parameters.
+    int blockRows() const { return std::max(1, std::min(32, 512 / int(std::max<size_t>(1, m_written.size())))); }
 
     // Stores the inserts in one statement; false when the database refused it, and then
     // none of them is stored.
     bool insertBlock(const std::vector<const ClientDataSet::Change*>& rows)
     {
-        db::Statement*& st = m_blocks[int(rows.size())];
-        if (!st)
-            st = &m_conn.prepare(insertBlockSql(m_table, m_written, int(rows.size())));
+        if (!m_block)
+            m_block = &m_conn.prepare(insertBlockSql(m_table, m_written, blockRows()));
         m_params.clear();
+        m_params.push_back(qint64(rows.size()));
         for (const ClientDataSet::Change* c : rows)
             addValues(m_params, m_written, c->newValues);
-        st->bind(m_params);
+        m_params.resize(1 + size_t(blockRows()) * m_written.size());   // the rows not used: NULL
+        m_block->bind(m_params);
         try {
-            st->executeUncounted(m_tx);
+            m_block->executeUncounted(m_tx);
             return true;
         } catch (const db::DbError& e) {
             if (e.isConnectionLost())
@@ -197,7 +196,7 @@ private:
     std::vector<Field*> m_written;
     QString m_texts[3];                                         // by Change::Op
     db::Statement* m_statements[3] = {nullptr, nullptr, nullptr};   // prepared when first needed
-    std::map<int, db::Statement*> m_blocks;                     // insert blocks by rows
+    db::Statement* m_block = nullptr;                           // the insert block, when first needed
     std::vector<db::Value> m_params;
 };
 
@@ -242,9 +241,7 @@ std::vector<ClientDataSet::Refusal> DataSetProvider::applyUpdates(ClientDataSet&
     const auto flush = [&] {
         size_t at = 0;
         while (at < pending.size() && !tooMany()) {
-            size_t n = size_t(writer.blockRows());
-            while (n > pending.size() - at)
-                n /= 2;
+            const size_t n = std::min(size_t(writer.blockRows()), pending.size() - at);
             std::vector<const ClientDataSet::Change*> rows;
             for (size_t i = at; i < at + n; ++i)
                 rows.push_back(&ds.change(pending[i]));

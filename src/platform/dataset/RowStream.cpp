@@ -9,7 +9,7 @@ RowStream::RowStream(db::Connection& conn, const QString& sql, const QString& co
     : m_conn(conn), m_countSql(countSql)
 {
     m_tx = m_conn.startSnapshot();
-    m_statement = std::make_unique<db::Statement>(m_conn.raw(), m_tx->raw(), sql);
+    m_statement = m_conn.ownStatement(sql, *m_tx);
     m_statement->bind({});
     m_cursor.emplace(m_statement->open(*m_tx));
 }
@@ -53,7 +53,8 @@ qint64 RowStream::count()
         return *m_count;
     if (m_countSql.isEmpty() || m_done)
         return -1;
-    db::Statement st(m_conn.raw(), m_tx->raw(), m_countSql);
+    const std::shared_ptr<db::Statement> held = m_conn.ownStatement(m_countSql, *m_tx);
+    db::Statement& st = *held;
     st.bind({});
     db::Cursor c = st.open(*m_tx);
     qint64 n = -1;

@@ -1,5 +1,6 @@
-// One fetch of a select's rows, read a few at a time: its own prepared statement (so other
-// cursors on the same text stay free) and its own read-only snapshot transaction, held with
+// One fetch of a select's rows, read a few at a time: a prepared statement of its own while
+// it reads (so other cursors on the same text stay free; the connection keeps it for the
+// next fetch) and its own read-only snapshot transaction, held with
 // the cursor until the last row. Rows read late agree with rows read early, and with the
 // count, which runs in the same snapshot.
 #pragma once
@@ -37,7 +38,7 @@ private:
     db::Connection& m_conn;
     QString m_countSql;
     std::unique_ptr<db::Transaction> m_tx;
-    std::unique_ptr<db::Statement> m_statement;
+    std::shared_ptr<db::Statement> m_statement;
     std::optional<db::Cursor> m_cursor;
     std::optional<qint64> m_count;
     bool m_done = false;

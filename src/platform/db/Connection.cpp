@@ -102,6 +102,7 @@ void Connection::createDatabase(const ConnectParams& params, const QString& scri
 Connection::~Connection()
 {
     m_reader.reset();
+    m_own.clear();
     m_statements.clear();
     if (m_att) {
         fb::Status st;
@@ -193,6 +194,16 @@ Statement& Connection::prepare(const QString& sql)
     if (it == m_statements.end())
         it = m_statements.emplace(sql, std::make_unique<Statement>(m_att.get(), readTransaction().raw(), sql)).first;
     return *it->second;
+}
+
+std::shared_ptr<Statement> Connection::ownStatement(const QString& sql, Transaction& tx)
+{
+    std::vector<std::shared_ptr<Statement>>& kept = m_own[sql];
+    for (const std::shared_ptr<Statement>& st : kept)
+        if (st.use_count() == 1 && !st->hasOpenCursor())
+            return st;
+    kept.push_back(std::make_shared<Statement>(m_att.get(), tx.raw(), sql));
+    return kept.back();
 }
 
 Cursor Connection::select(const QString& sql, const std::vector<Value>& params)

@@ -56,6 +56,10 @@ public:
 
     // The prepared statement for a text, prepared on first use; the connection owns it.
     Statement& prepare(const QString& sql);
+    // A prepared statement for a text that no one else holds, apart from prepare()'s, so
+    // that its cursor meets no other; prepared in `tx` when none is free. When its holders
+    // let it go it serves the next caller, prepared already.
+    std::shared_ptr<Statement> ownStatement(const QString& sql, Transaction& tx);
 
     // Binds and opens a select in the read transaction.
     Cursor select(const QString& sql, const std::vector<Value>& params = {});
@@ -74,6 +78,7 @@ private:
     std::unique_ptr<Transaction> m_reader;
     Transaction* m_explicit = nullptr;
     std::unordered_map<QString, std::unique_ptr<Statement>> m_statements;   // by text
+    std::unordered_map<QString, std::vector<std::shared_ptr<Statement>>> m_own;   // by text
 };
 
 } // namespace db
