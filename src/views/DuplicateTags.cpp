@@ -17,7 +17,7 @@ constexpr int kChunk = 500;
 // digits only, so a comma never falls inside one.)
 const QString kStoredAmongList = QStringLiteral(
     "execute block (list varchar(8000) = ?) returns (tag type of column animal.tag) as "
-    "declare i integer = 1; "
+    "declare i integer default 1; "
     "declare comma integer; "
     "declare one type of column animal.tag; "
     "begin "
