@@ -14,16 +14,19 @@ constexpr int kChunk = 500;
 
 // The stored tags among a comma-separated list, each looked up through the index on
 // ANIMAL.TAG: one small statement, prepared once, whatever the batch's size. (Tags are
-// digits only, so a comma never falls inside one.)
+// digits only, so a comma never falls inside one; the list is ASCII, so that the walk
+// through it goes by offsets.)
 const QString kStoredAmongList = QStringLiteral(
-    "execute block (list varchar(8000) = ?) returns (tag type of column animal.tag) as "
+    "execute block (list varchar(8000) character set ascii = ?) returns (tag type of column animal.tag) as "
     "declare i integer default 1; "
+    "declare n integer; "
     "declare comma integer; "
     "declare one type of column animal.tag; "
     "begin "
-    "  while (i <= char_length(list)) do begin "
+    "  n = char_length(list); "
+    "  while (i <= n) do begin "
     "    comma = position(',', list, i); "
-    "    if (comma = 0) then comma = char_length(list) + 1; "
+    "    if (comma = 0) then comma = n + 1; "
     "    one = substring(list from i for comma - i); "
     "    i = comma + 1; "
     "    tag = null; "
