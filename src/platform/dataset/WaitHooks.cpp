@@ -24,8 +24,12 @@ void LongWait::step(qint64 done, qint64 total)
         if (waitHooks().begin)
             waitHooks().begin();
     }
-    if (ms >= 300 && waitHooks().progress)
+    // Twenty showings a second are enough to look alive; painting each step would cost
+    // more than reading the rows.
+    if (ms >= 300 && ms - m_shownAt >= 50 && waitHooks().progress) {
+        m_shownAt = ms;
         waitHooks().progress(done, total);
+    }
 }
 
 void backgroundError(const std::exception& e)

@@ -31,6 +31,7 @@ public:
 
 private:
     QElapsedTimer m_clock;
+    qint64 m_shownAt = -1000;   // when the progress was last shown, in ms
     bool m_begun = false;
 };
 
