@@ -93,17 +93,6 @@ void fillBatch(TFrmAnimal& w, int rows)
     buffer->Post();
 }
 
-// Another client's uncommitted animal under the first key a save draws: the save, its keys
-// drawn, waits for it in the engine until the holder ends, so that it can be cut off there.
-struct KeyHolder {
-    std::unique_ptr<db::Connection> conn;
-    std::unique_ptr<db::Transaction> tx;
-    KeyHolder(const TestDb& db, qint64 key) : conn(db.connect()), tx(conn->BeginTransaction())
-    {
-        conn->execute(QStringLiteral("insert into animal (id, tag, fazenda) values (?, 'held', 1)"), {key}, *tx);
-    }
-};
-
 } // namespace
 
 class TestFaults : public QObject {

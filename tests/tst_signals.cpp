@@ -88,8 +88,10 @@ void TestSignals::endsTheProgram()
         QCOMPARE(quorvel.exitStatus(), QProcess::NormalExit);
         QCOMPARE(quorvel.exitCode(), 0);
     } else {
-        // A batch large enough that the save is still running when the signal comes.
-        OperatorProcess op({QStringLiteral("batch"), db.path(), QStringLiteral("1"), QStringLiteral("30000"),
+        // The save is still running when the signal comes: it waits for another client's
+        // uncommitted animal under its first key.
+        auto holder = std::make_unique<KeyHolder>(db, 11);
+        OperatorProcess op({QStringLiteral("batch"), db.path(), QStringLiteral("1"), QStringLiteral("3000"),
                             QStringLiteral("1"), QStringLiteral("1000")});
         QVERIFY2(op.waitForLine(QStringLiteral("ready")), qPrintable(op.lines().join('\n')));
         op.go();
@@ -101,6 +103,7 @@ void TestSignals::endsTheProgram()
                                              + op.lines().join('\n')));
         QVERIFY2(op.process().exitStatus() == QProcess::NormalExit, qPrintable(op.lines().join('\n')));
         QVERIFY2(op.linesStartingWith(QStringLiteral("saved")).isEmpty(), qPrintable(op.lines().join('\n')));
+        holder.reset();
     }
     qInfo("ended %lld ms after the signal", ending.elapsed());
     QCOMPARE(otherAttachments(db), 0);

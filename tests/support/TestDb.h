@@ -63,3 +63,15 @@ int execEmbeddedThenServer(int argc, char** argv)
     rc |= QTest::qExec(&server, argc, argv);
     return rc;
 }
+
+// Another client's uncommitted animal under `key` (on farm 1): a batch save that reaches that
+// key waits for it in the engine, its keys drawn, until the holder ends, so that a test can
+// cut the save off there for certain.
+struct KeyHolder {
+    std::unique_ptr<db::Connection> conn;
+    std::unique_ptr<db::Transaction> tx;
+    KeyHolder(const TestDb& db, qint64 key) : conn(db.connect()), tx(conn->BeginTransaction())
+    {
+        conn->execute(QStringLiteral("insert into animal (id, tag, fazenda) values (?, 'held', 1)"), {key}, *tx);
+    }
+};
