@@ -499,7 +499,7 @@ bool TFrmAnimal::batchSave(const std::function<int()>& NewCodigo, const std::fun
     PageControl1->setCurrentIndex(0);
     // The new animals are in the list already, with their farms' names; what others stored
     // or changed meanwhile comes in the background, without holding up the notice.
-    if (!qEnvironmentVariableIsSet("HACK_NOREFRESH")) animals->RefreshInBackground();
+    animals->RefreshInBackground();
     notice(QStringLiteral("Todos os registros foram gravados com sucesso !"));
     return true;
 }
