@@ -105,6 +105,22 @@ public:
         return m_check ? m_check(m_tx, c) : std::nullopt;
     }
 
+    // The same for a new row checked ahead of its block, with the write's own answer to what
+    // the check raises: an update conflict is tried once more, another refusal is a reason.
+    std::optional<db::DbError> checkAhead(const ClientDataSet::Change& c)
+    {
+        for (int attempt = 0;; ++attempt) {
+            try {
+                return check(c);
+            } catch (const db::DbError& e) {
+                if (e.isConnectionLost())
+                    throw;
+                if (!e.isUpdateConflict() || attempt == 1)
+                    return e;
+            }
+        }
+    }
+
     // Why the database refused the change; nothing when it took it. A lost link is raised,
     // not a refusal. `checked`: the check has passed it already.
     std::optional<db::DbError> write(const ClientDataSet::Change& c, bool checked = false)
@@ -262,7 +278,7 @@ std::vector<ClientDataSet::Refusal> DataSetProvider::applyUpdates(ClientDataSet&
     for (quint32 id : ds.changeOrder()) {
         const ClientDataSet::Change& c = ds.change(id);
         if (c.op == ClientDataSet::Change::Insert) {
-            std::optional<db::DbError> why = writer.check(c);
+            std::optional<db::DbError> why = writer.checkAhead(c);
             if (!why) {
                 pending.push_back(id);
                 if (pending.size() == size_t(writer.blockRows()))
