@@ -30,13 +30,17 @@ namespace {
 class FirstPaint : public QObject {
 public:
     explicit FirstPaint(std::function<bool(QWidget*)> wanted) : m_wanted(std::move(wanted)) {}
-    void start()
+    // Seconds from `click` to the first paint; `none` is the error when nothing was painted.
+    double time(const std::function<void()>& click, const char* none)
     {
         m_at = -1;
         qApp->installEventFilter(this);
         m_clock.start();
+        click();
+        if (m_at < 0)
+            throw std::runtime_error(none);
+        return m_at;
     }
-    double seconds() const { return m_at; }
 
     bool eventFilter(QObject* o, QEvent* e) override
     {
@@ -88,11 +92,7 @@ Timings openAnimals(Context& c, long long rows)
         return FrmAnimal && w == FrmAnimal->cxGrid1->viewport() && m.dm.cdsAnimal->RecordCount() > 0;
     });
     const Timings t = alternate(c.opt.shortRuns, [&] {
-        probe.start();
-        principal.Animal1Click(principal.Animal1);
-        if (probe.seconds() < 0)
-            throw std::runtime_error("the animal window painted no rows");
-        const double s = probe.seconds();
+        const double s = probe.time([&] { principal.Animal1Click(principal.Animal1); }, "the animal window painted no rows");
         m.dm.cdsAnimal->Close();   // the rest of the list is not the next run's business
         return s;
     }, [&] { return seconds([&] { bare.selectAll(sql, 30); }); });
@@ -161,11 +161,7 @@ Timings reportFirstPage(Context& c, long long rows)
     const QString sql = m.dm.sqlAnimal->sql();
     FirstPaint probe([](QWidget* w) { return inside(w, [](QWidget* p) { return qobject_cast<report::PageView*>(p) != nullptr; }); });
     const Timings t = alternate(c.opt.shortRuns, [&] {
-        probe.start();
-        principal.Animais1Click(principal.Animais1);
-        if (probe.seconds() < 0)
-            throw std::runtime_error("the preview painted no page");
-        const double s = probe.seconds();
+        const double s = probe.time([&] { principal.Animais1Click(principal.Animais1); }, "the preview painted no page");
         m.dm.cdsAnimal->Close();
         return s;
     }, [&] { return seconds([&] { bare.countThenFirst(kCountSql, sql, kPageRows); }); });

@@ -172,12 +172,17 @@ void ClientDataSet::EnableControls()
 
 // ---- opening and closing
 
-void ClientDataSet::resetRows()
+std::vector<ColumnKind> ClientDataSet::columnKinds() const
 {
     std::vector<ColumnKind> kinds;
     for (const auto& f : m_fields)
         kinds.push_back(RowStore::kindOf(*f));
-    m_store.setColumns(kinds);
+    return kinds;
+}
+
+void ClientDataSet::resetRows()
+{
+    m_store.setColumns(columnKinds());
     m_changes.clear();
     m_log.clear();
     m_refusals.clear();
@@ -258,7 +263,7 @@ void ClientDataSet::Refresh()
         throw DataSetError(QStringLiteral("%1: aplique as alterações pendentes antes de atualizar os dados.").arg(m_name));
     if (!m_provider)
         return;
-    const QVariant key = (m_current >= 0 && !m_fields.empty()) ? m_store.value(m_current, 0) : QVariant();
+    const QVariant key = currentKey();
     const int oldRow = m_current;
     CancelRefresh();
     m_state = DataSetState::Inactive;
@@ -268,9 +273,7 @@ void ClientDataSet::Refresh()
         notify(&ClientDataSet::stateChanged, m_state);
         throw;
     }
-    int row = m_fields.empty() ? -1 : locate(0, key);
-    if (row < 0 && m_store.rowCount() > 0)
-        row = std::clamp(oldRow, 0, m_store.rowCount() - 1);
+    const int row = rowToKeep(key, oldRow);
     if (row != m_current) {
         m_eof = m_bof = false;
         setCurrent(row);
@@ -748,6 +751,20 @@ int ClientDataSet::locate(int field, const QVariant& value)
     return row;
 }
 
+QVariant ClientDataSet::currentKey() const
+{
+    const bool held = m_current >= 0 && m_current < m_store.rowCount() && !m_fields.empty();
+    return held ? m_store.value(m_current, 0) : QVariant();
+}
+
+int ClientDataSet::rowToKeep(const QVariant& key, int oldRow)
+{
+    const int row = key.isValid() ? locate(0, key) : -1;
+    if (row < 0 && m_store.rowCount() > 0)
+        return std::clamp(oldRow, 0, m_store.rowCount() - 1);
+    return row;
+}
+
 // ---- the background refresh
 
 void ClientDataSet::RefreshInBackground()
@@ -775,10 +792,7 @@ void ClientDataSet::startSide()
     m_side.reset();
     m_sideDone = false;
     m_sideStale = false;
-    std::vector<ColumnKind> kinds;
-    for (const auto& f : m_fields)
-        kinds.push_back(RowStore::kindOf(*f));
-    m_sideStore.setColumns(kinds);
+    m_sideStore.setColumns(columnKinds());
     try {
         m_side = m_provider->openStream();
     } catch (...) {
@@ -838,7 +852,7 @@ void ClientDataSet::sideCheck()
 
 void ClientDataSet::swapSide()
 {
-    const QVariant key = (m_current >= 0 && m_current < m_store.rowCount() && !m_fields.empty()) ? m_store.value(m_current, 0) : QVariant();
+    const QVariant key = currentKey();
     const int oldRow = m_current;
     dropStream();
     m_fetchFailed = false;
@@ -848,10 +862,7 @@ void ClientDataSet::swapSide()
     m_sideWanted = false;
     m_sideDone = false;
     m_sideStore.clear();
-    int row = key.isValid() ? m_store.find(0, key) : -1;
-    if (row < 0 && m_store.rowCount() > 0)
-        row = std::clamp(oldRow, 0, m_store.rowCount() - 1);
-    m_current = row;
+    m_current = rowToKeep(key, oldRow);
     m_eof = m_bof = m_store.rowCount() == 0;
     notifyReset();
     emit fetchFinished();

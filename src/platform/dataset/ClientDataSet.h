@@ -194,6 +194,11 @@ private:
     std::vector<QVariant> rowValues(int row) const;
     void writeRow(int row, const std::vector<QVariant>& values);
     void removeLogEntry(quint32 id);
+    std::vector<ColumnKind> columnKinds() const;
+    // After the rows were read again: the row of the key the current row had, or the row at
+    // its old place (the last, when fewer), or -1 when none is left.
+    QVariant currentKey() const;
+    int rowToKeep(const QVariant& key, int oldRow);
     std::vector<int> streamColumns(const db::Statement& st) const;
     void copyRow(RowStore& to, const db::Statement& st, const std::vector<int>& columns);
     void pull(int until, QDeadlineTimer deadline, LongWait* wait, bool announce = true);

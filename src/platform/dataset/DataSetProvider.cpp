@@ -89,6 +89,25 @@ std::vector<Field*> writtenFields(const ClientDataSet& ds)
     return written;
 }
 
+// Runs `attempt` and answers why the database refused; nothing when it took the change. A
+// row that another transaction held is reported as an update conflict once that transaction
+// ends, even when it changed nothing: asking again finds the row as read, or not. A lost
+// link is raised, not a refusal.
+template <class Attempt>
+std::optional<db::DbError> onceMoreOnConflict(Attempt attempt)
+{
+    for (int n = 0;; ++n) {
+        try {
+            return attempt(n);
+        } catch (const db::DbError& e) {
+            if (e.isConnectionLost())
+                throw;
+            if (!e.isUpdateConflict() || n == 1)
+                return e;
+        }
+    }
+}
+
 // Writes the changes of one apply in one transaction, each by the statement of its kind.
 class ChangeWriter {
 public:
@@ -105,20 +124,11 @@ public:
         return m_check ? m_check(m_tx, c) : std::nullopt;
     }
 
-    // The same for a new row checked ahead of its block, with the write's own answer to what
-    // the check raises: an update conflict is tried once more, another refusal is a reason.
+    // The same for a new row checked ahead of its block, met as the row's own write would
+    // meet it.
     std::optional<db::DbError> checkAhead(const ClientDataSet::Change& c)
     {
-        for (int attempt = 0;; ++attempt) {
-            try {
-                return check(c);
-            } catch (const db::DbError& e) {
-                if (e.isConnectionLost())
-                    throw;
-                if (!e.isUpdateConflict() || attempt == 1)
-                    return e;
-            }
-        }
+        return onceMoreOnConflict([&](int) { return check(c); });
     }
 
     // Why the database refused the change; nothing when it took it. A lost link is raised,
@@ -126,24 +136,14 @@ public:
     std::optional<db::DbError> write(const ClientDataSet::Change& c, bool checked = false)
     {
         bindValues(c);
-        // A row that another transaction held is reported as an update conflict once that
-        // transaction ends, even when it changed nothing: asking again finds the row as
-        // read, or not.
-        for (int attempt = 0;; ++attempt) {
-            try {
-                if (!checked || attempt > 0)
-                    if (std::optional<db::DbError> why = check(c))
-                        return why;
-                if (run(c.op))
-                    return std::nullopt;
-                return db::DbError("O registro não está mais como foi lido: outro usuário o alterou ou excluiu.");
-            } catch (const db::DbError& e) {
-                if (e.isConnectionLost())
-                    throw;
-                if (!e.isUpdateConflict() || attempt == 1)
-                    return e;
-            }
-        }
+        return onceMoreOnConflict([&](int attempt) -> std::optional<db::DbError> {
+            if (!checked || attempt > 0)
+                if (std::optional<db::DbError> why = check(c))
+                    return why;
+            if (run(c.op))
+                return std::nullopt;
+            return db::DbError("O registro não está mais como foi lido: outro usuário o alterou ou excluiu.");
+        });
     }
 
     // The most rows one insert block takes, within the engine's limits on a statement's

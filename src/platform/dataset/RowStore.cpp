@@ -118,14 +118,6 @@ void RowStore::setColumns(const std::vector<ColumnKind>& kinds)
     clear();
 }
 
-void RowStore::setColumns(const std::vector<FieldType>& types)
-{
-    std::vector<ColumnKind> kinds;
-    for (FieldType t : types)
-        kinds.push_back(t == FieldType::Integer ? ColumnKind::Integer : ColumnKind::Text);
-    setColumns(kinds);
-}
-
 void RowStore::clear()
 {
     for (Column& c : m_cols) {

@@ -25,7 +25,6 @@ public:
     static ColumnKind kindOf(const Field& f);
 
     void setColumns(const std::vector<ColumnKind>& kinds);
-    void setColumns(const std::vector<FieldType>& types);   // no repeated texts
     void clear();
     void reserve(size_t rows);
     // Gives back the room reserved beyond the rows held (after a load).
