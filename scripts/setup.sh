@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  g++ cmake make pkg-config dpkg-dev
+  g++ cmake make pkg-config dpkg-dev ccache
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-translations-l10n libqt6svg6
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-common firebird3.0-server
   fonts-liberation fonts-wine
