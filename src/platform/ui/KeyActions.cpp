@@ -8,6 +8,16 @@
 
 namespace ui {
 
+namespace {
+bool matches(const QKeyEvent* k, const QList<QKeySequence>& keys)
+{
+    // As QKeyEvent::matches does: the keypad and the group switch do not make another key.
+    const QKeySequence pressed(QKeyCombination(k->modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier),
+                                               Qt::Key(k->key())));
+    return keys.contains(pressed);
+}
+} // namespace
+
 KeyActions::KeyActions(QWidget* window)
     : QObject(window)
     , m_window(window)
@@ -22,6 +32,7 @@ QAction* KeyActions::add(const QString& text, const QList<QKeySequence>& keys, C
     auto* action = new QAction(text, this);
     action->setShortcuts(keys);
     action->setShortcutContext(Qt::WindowShortcut);
+    action->setEnabled(false);   // live once its condition is read, as the first key arrives
     connect(action, &QAction::triggered, this, [run = std::move(run)] { guarded(run); });
     m_window->addAction(action);
     m_shortcuts.push_back({action, keys, std::move(when), {}});
@@ -57,22 +68,6 @@ void KeyActions::refresh()
         if (on)
             taken += entry.keys;
     }
-}
-
-QList<QAction*> KeyActions::shortcuts() const
-{
-    QList<QAction*> all;
-    for (const Entry& entry : m_shortcuts)
-        all << entry.action;
-    return all;
-}
-
-bool KeyActions::matches(const QKeyEvent* k, const QList<QKeySequence>& keys)
-{
-    // As QKeyEvent::matches does: the keypad and the group switch do not make another key.
-    const QKeySequence pressed(QKeyCombination(k->modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier),
-                                               Qt::Key(k->key())));
-    return keys.contains(pressed);
 }
 
 const KeyActions::Entry* KeyActions::insideTaking(const QKeyEvent* k) const

@@ -41,10 +41,6 @@ public:
 
     // Reads every window shortcut's condition again (done as each key arrives).
     void refresh();
-    // The window shortcuts, in the order they were added.
-    QList<QAction*> shortcuts() const;
-
-    static bool matches(const QKeyEvent* k, const QList<QKeySequence>& keys);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
