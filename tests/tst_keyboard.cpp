@@ -3,6 +3,7 @@
 // menu keys, the preview's keys, and whole tasks done without the mouse.
 #include <QtTest>
 #include <QAccessible>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QLabel>
@@ -190,6 +191,10 @@ private slots:
     void menuKeys();
     void previewKeys();
     void withoutTheMouse();
+    void keysReachTheirTaker_data();
+    void keysReachTheirTaker();
+    void keysInAPickerStayInThePicker_data();
+    void keysInAPickerStayInThePicker();
 };
 
 // Window, state, key → the button pressed (none: empty) and the window's state after.
@@ -636,6 +641,118 @@ void TestKeyboard::withoutTheMouse()
     QTest::keyClick(main.Relatrio1, Qt::Key_Return);
     QTRY_COMPARE(preview.seen, 1);
     QVERIFY(FrmRelatorios == nullptr);
+}
+
+// State, key → the button pressed and what the window shows after: a key goes to the control
+// that claims it, to the window's table, or nowhere, as the state says.
+void TestKeyboard::keysReachTheirTaker_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<QString>("pressed");
+    QTest::addColumn<QString>("after");
+
+    const QKeySequence esc(Qt::Key_Escape), del(Qt::CTRL | Qt::Key_Delete), save(Qt::CTRL | Qt::Key_S);
+    // The find bar closes itself: Escape is the window's only where nothing else takes it.
+    QTest::newRow("find bar, Escape") << "fazenda find" << esc << "" << "browse, find closed";
+    QTest::newRow("find bar, Ctrl+S") << "fazenda find" << save << "" << "browse, find open";
+    // Once the batch is cancelled its grid's keys are gone: Ctrl+Delete is Excluir again.
+    QTest::newRow("batch cancelled, Ctrl+Delete") << "animal batch cancelled" << del << "btnExcluir" << "browse, 0 rows";
+    // Every binding of Paste takes a block of lines into the batch grid.
+    const QList<QKeySequence> paste = QKeySequence::keyBindings(QKeySequence::Paste);
+    for (const QKeySequence& k : paste)
+        QTest::addRow("batch, %s with a block", qPrintable(k.toString())) << "animal batch" << k << "" << "edit, 2 rows";
+    // In the cell being edited a single value is the editor's.
+    QTest::newRow("batch cell, Ctrl+V with one value") << "animal batch cell" << paste.first() << "" << "edit, 1 rows";
+}
+
+void TestKeyboard::keysReachTheirTaker()
+{
+    QFETCH(QString, state);
+    QFETCH(QKeySequence, keys);
+    QFETCH(QString, pressed);
+    QFETCH(QString, after);
+
+    std::unique_ptr<TBase> w;
+    if (state.startsWith(QLatin1String("fazenda")))
+        w = std::make_unique<TFrmFazenda>();
+    else
+        w = std::make_unique<TFrmAnimal>();
+    showActive(w.get());
+    QPointer<QWidget> findEdit;
+    if (state == QLatin1String("fazenda find")) {
+        key(QKeySequence::Find);
+        findEdit = QApplication::focusWidget();
+        QVERIFY(qobject_cast<QLineEdit*>(findEdit));
+    } else if (state == QLatin1String("animal batch cancelled")) {
+        key(QKeySequence(Qt::Key_Insert));
+        key(QKeySequence(Qt::Key_Escape));
+        w->cxGrid1->setFocus();
+    } else if (state == QLatin1String("animal batch")) {
+        key(QKeySequence(Qt::Key_Insert));
+        QGuiApplication::clipboard()->setText(QStringLiteral("11\n12\n"));
+    } else if (state == QLatin1String("animal batch cell")) {
+        key(QKeySequence(Qt::Key_Insert));
+        type(QStringLiteral("1"));
+        QVERIFY(QApplication::focusWidget() != static_cast<TFrmAnimal*>(w.get())->cxGrid2);
+        QGuiApplication::clipboard()->setText(QStringLiteral("23"));
+    }
+    f->dialogs.answers.enqueue(false);   // Excluir is asked and answered No
+
+    QStringList clicked;
+    for (QToolButton* b : w->ToolBar1->findChildren<QToolButton*>())
+        connect(b, &QToolButton::clicked, this, [&clicked, b] { clicked << b->objectName(); });
+    key(keys);
+
+    QCOMPARE(clicked, pressed.isEmpty() ? QStringList() : QStringList{pressed});
+    QString seen = modeOf(*w);
+    if (findEdit)
+        seen += findEdit->isVisible() ? QStringLiteral(", find open") : QStringLiteral(", find closed");
+    if (state.startsWith(QLatin1String("animal")))
+        seen += QStringLiteral(", %1 rows").arg(DmDados->cdsAnimalTemp->visibleRowCount());
+    QCOMPARE(seen, after);
+    if (state == QLatin1String("animal batch cell")) {
+        const auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), QStringLiteral("123"));
+    }
+}
+
+// Keys pressed in a farm picker opened from the batch grid are the picker's: the window below,
+// in edit mode with a typed row, neither cancels, saves, pastes nor drops a row.
+void TestKeyboard::keysInAPickerStayInThePicker_data()
+{
+    QTest::addColumn<QKeySequence>("keys");
+    for (const QKeySequence& k : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_S),
+                                  QKeySequence(Qt::CTRL | Qt::Key_Delete), QKeySequence(QKeySequence::Paste),
+                                  QKeySequence(Qt::Key_Insert), QKeySequence(Qt::Key_F2)})
+        QTest::newRow(qPrintable(k.toString())) << k;
+}
+
+void TestKeyboard::keysInAPickerStayInThePicker()
+{
+    QFETCH(QKeySequence, keys);
+
+    TFrmAnimal w;
+    showActive(&w);
+    key(QKeySequence(Qt::Key_Insert));
+    type(QStringLiteral("9"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);   // to the farm column
+    QGuiApplication::clipboard()->setText(QStringLiteral("31\t1\n32\t2\n"));
+    f->dialogs.clear();   // Incluir's notice
+    QString inPicker;
+    WhenModal<TFrmFazenda> watch([&](TFrmFazenda& p) {
+        key(keys);
+        inPicker = modeOf(p);
+        p.btnSair->click();
+    });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4);
+    QCOMPARE(watch.seen, 1);
+    QCOMPARE(inPicker, QStringLiteral("picker"));
+    QCOMPARE(modeOf(w), QStringLiteral("edit"));
+    QCOMPARE(DmDados->cdsAnimalTemp->visibleRowCount(), 1);
+    QCOMPARE(DmDados->cdsAnimalTempTAG->asString(), QStringLiteral("9"));
+    QVERIFY(f->dialogs.all.isEmpty());
 }
 
 QTEST_MAIN(TestKeyboard)

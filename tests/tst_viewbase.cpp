@@ -3,11 +3,14 @@
 // modal loop.
 #include <QtTest>
 #include <QGroupBox>
+#include <QClipboard>
 #include <QLineEdit>
+#include <QShortcut>
 #include <QTabBar>
 #include <QToolButton>
 
 #include "Typing.h"
+#include "ui/KeyActions.h"
 #include "views/ViewBase.h"
 
 namespace {
@@ -54,6 +57,7 @@ private slots:
     void modalResults_data();
     void modalResults();
     void doubleClickWhileSairDisabledDoesNothing();
+    void keyTableOrderAndReach();
 };
 
 void TestViewBase::toolBarLayout()
@@ -316,6 +320,61 @@ void TestViewBase::doubleClickWhileSairDisabledDoesNothing()
     });
     QVERIFY(stillOpen);
     QCOMPARE(r, int(TBase::mrCancel));
+}
+
+// The window's key table: for one key the first entry whose condition holds takes it, the
+// conditions read as the key arrives; an area's keys come before the focused control's own
+// and before any window shortcut, and only while the focus is inside the area.
+void TestViewBase::keyTableOrderAndReach()
+{
+    TestWindow w;
+    auto* area = new QWidget(w.GroupBox1);
+    area->setGeometry(32, 180, 200, 30);
+    auto* inArea = new QLineEdit(area);   // made after the window's table, as a grid's cell editor is
+    QVERIFY(showActive(&w));
+    w.btnIncluir->click();   // edit mode: the edits take input
+    const auto press = [](QWidget* target, const QKeySequence& k) {
+        target->setFocus();
+        QTest::keySequence(QApplication::focusWidget(), k);
+    };
+
+    QStringList ran;
+    bool firstOn = true, secondOn = true;
+    const QKeySequence f9(Qt::Key_F9);
+    w.keyActions()->add(QStringLiteral("first"), {f9}, [&] { return firstOn; }, [&] { ran << QStringLiteral("first"); });
+    w.keyActions()->add(QStringLiteral("second"), {f9}, [&] { return secondOn; }, [&] { ran << QStringLiteral("second"); });
+    press(w.first, f9);
+    firstOn = false;
+    press(w.first, f9);
+    secondOn = false;
+    press(w.first, f9);
+    QCOMPARE(ran, (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+
+    // Ctrl+V, which a line edit claims for itself, and Ctrl+Delete, which a window shortcut holds.
+    const QKeySequence paste(QKeySequence::Paste), ctrlDel(Qt::CTRL | Qt::Key_Delete);
+    QGuiApplication::clipboard()->setText(QStringLiteral("xy"));
+    int windowShortcut = 0;
+    connect(new QShortcut(ctrlDel, &w), &QShortcut::activated, [&] { ++windowShortcut; });
+    auto* inside = new QAction(&w);
+    inside->setShortcuts({paste, ctrlDel});
+    int taken = 0;
+    bool insideOn = true;
+    connect(inside, &QAction::triggered, [&] { ++taken; });
+    w.keyActions()->addInside(area, inside, [&] { return insideOn; });
+    press(inArea, paste);
+    press(inArea, ctrlDel);
+    QCOMPARE(taken, 2);
+    QCOMPARE(inArea->text(), QString());
+    QCOMPARE(windowShortcut, 0);
+    press(w.first, paste);   // outside the area: the edit's own
+    QCOMPARE(taken, 2);
+    QCOMPARE(w.first->text(), QStringLiteral("xy"));
+    insideOn = false;
+    press(inArea, paste);
+    press(inArea, ctrlDel);
+    QCOMPARE(taken, 2);
+    QCOMPARE(inArea->text(), QStringLiteral("xy"));
+    QCOMPARE(windowShortcut, 1);
 }
 
 QTEST_MAIN(TestViewBase)

@@ -1,6 +1,7 @@
 #include "app/ViewPrincipal.h"
 #include "data/UDados.h"
 #include "ui/Dialogs.h"
+#include "ui/KeyActions.h"
 #include "ui/OpenModal.h"
 #include "ui/WindowFont.h"
 #include "reports/ViewRelatorios.h"
@@ -8,7 +9,6 @@
 #include "views/ViewFazenda.h"
 
 #include <QMenuBar>
-#include <QShortcut>
 #include <QWidget>
 
 TFrmPrincipal* FrmPrincipal = nullptr;
@@ -41,9 +41,10 @@ TFrmPrincipal::TFrmPrincipal(QWidget* parent)
     connect(Fazenda2, &QAction::triggered, this, [this] { ui::guarded([&] { Fazenda2Click(Fazenda2); }); });
     connect(Animais1, &QAction::triggered, this, [this] { ui::guarded([&] { Animais1Click(Animais1); }); });
 
-    // F10 reaches the menu bar, opening its first menu.
-    auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
-    connect(menuKey, &QShortcut::activated, this, [this] { MainMenu1->setActiveAction(Cadastro1->menuAction()); });
+    // The window's keys: F10 reaches the menu bar, opening its first menu.
+    auto* keys = new ui::KeyActions(this);
+    keys->add(QStringLiteral("Menu"), {QKeySequence(Qt::Key_F10)}, [] { return true; },
+              [this] { MainMenu1->setActiveAction(Cadastro1->menuAction()); });
 
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("ClientArea"));

@@ -11,15 +11,16 @@
 #include "views/PastedAnimals.h"
 #include "views/Refusals.h"
 #include "views/TypedWork.h"
+#include "ui/KeyActions.h"
 
 #include <QAction>
 #include <algorithm>
 #include <utility>
 #include <QClipboard>
 #include <QGroupBox>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QPushButton>
 #include <QShowEvent>
 
@@ -111,11 +112,11 @@ TFrmAnimal::TFrmAnimal(QWidget* parent)
     cxGrid2->setToolTip(QStringLiteral("Enter passa à próxima célula e, depois da última, inclui outra linha; "
                                        "F4 na coluna Fazenda abre a lista de fazendas; Ctrl+V cola várias linhas "
                                        "(TAG e fazenda); Ctrl+Delete exclui a linha; Ctrl+Tab sai da grade"));
-    // The grid's context menu shows them; their keys are taken in eventFilter, ahead of the
-    // window's shortcuts.
+    // The grid's context menu shows them; the window's table takes their keys inside the grid,
+    // ahead of the cell being edited and of the window's shortcuts.
     actColar = new QAction(QStringLiteral("Colar"), cxGrid2);
     actColar->setObjectName(QStringLiteral("actColar"));
-    actColar->setShortcut(QKeySequence::Paste);
+    actColar->setShortcuts(QKeySequence::Paste);
     actColar->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     actExcluirLinha = new QAction(QStringLiteral("Excluir linha"), cxGrid2);
     actExcluirLinha->setObjectName(QStringLiteral("actExcluirLinha"));
@@ -126,6 +127,12 @@ TFrmAnimal::TFrmAnimal(QWidget* parent)
     connect(actColar, &QAction::triggered, this, [this] { ui::guarded([this] { actColarExecute(actColar); }); });
     connect(actExcluirLinha, &QAction::triggered, this,
             [this] { ui::guarded([this] { actExcluirLinhaExecute(actExcluirLinha); }); });
+    // A cell being edited takes a single value itself, as any line edit does.
+    keyActions()->addInside(cxGrid2, actColar, [this] {
+        return batchGridEditing()
+            && (QApplication::focusWidget() == cxGrid2 || pasted::isBlock(QGuiApplication::clipboard()->text()));
+    });
+    keyActions()->addInside(cxGrid2, actExcluirLinha, [this] { return batchGridEditing(); });
     cxGrid2->raise();
     cxGrid2->hide();
     cxGrid2->setGeometry(2, 15, GroupBox1->width() - 4, GroupBox1->height() - 17);
@@ -157,32 +164,9 @@ TFrmAnimal::~TFrmAnimal()
 
 bool TFrmAnimal::eventFilter(QObject* watched, QEvent* e)
 {
-    if ((e->type() == QEvent::ShortcutOverride || e->type() == QEvent::KeyPress) && watched->isWidgetType()
-        && batchGridKey(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(e)))
-        return true;
     if (watched == GroupBox1 && e->type() == QEvent::Resize)
         cxGrid2->setGeometry(2, 15, GroupBox1->width() - 4, GroupBox1->height() - 17);
     return TBase::eventFilter(watched, e);
-}
-
-bool TFrmAnimal::batchGridKey(QWidget* target, QKeyEvent* k)
-{
-    if (target != cxGrid2 && !cxGrid2->isAncestorOf(target))
-        return false;
-    if (!batchGridEditing())
-        return false;
-    const bool removeRow = k->key() == Qt::Key_Delete && k->modifiers() == Qt::ControlModifier;
-    // A cell being edited takes a single value itself, as any line edit does.
-    const bool pasteBlock = k->matches(QKeySequence::Paste)
-        && (target == cxGrid2 || pasted::isBlock(QGuiApplication::clipboard()->text()));
-    if (!removeRow && !pasteBlock)
-        return false;
-    k->accept();   // a ShortcutOverride so accepted comes back as this key, for the grid
-    if (k->type() == QEvent::KeyPress) {
-        QAction* action = removeRow ? actExcluirLinha : actColar;
-        action->trigger();
-    }
-    return true;
 }
 
 bool TFrmAnimal::batchGridEditing() const

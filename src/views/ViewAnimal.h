@@ -13,8 +13,6 @@ class DBEdit;
 class DBNumberEdit;
 }
 
-class QKeyEvent;
-
 class TFrmAnimal : public TBase {
     Q_OBJECT
 public:
@@ -69,8 +67,6 @@ private:
     void setBatchGridVisible(bool visible);
     // Whether the batch grid takes rows now: shown, in edit mode.
     bool batchGridEditing() const;
-    // Ctrl+V and Ctrl+Delete inside the batch grid, before any shortcut of the window.
-    bool batchGridKey(QWidget* target, QKeyEvent* k);
     // Tags repeated in the batch or already stored: asks; false when the operator says No.
     bool batchDuplicatesAccepted();
     bool batchSave(const std::function<int()>& NewCodigo, const std::function<bool()>& ValidarMultiplosRegistros);

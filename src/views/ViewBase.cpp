@@ -2,6 +2,7 @@
 #include "dataset/Abort.h"
 #include "ui/Accessibility.h"
 #include "ui/Dialogs.h"
+#include "ui/KeyActions.h"
 #include "ui/WindowFont.h"
 #include "views/Icons.h"
 
@@ -9,7 +10,6 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QKeyEvent>
-#include <QShortcut>
 #include <QShowEvent>
 #include <QTabBar>
 #include <QToolButton>
@@ -120,7 +120,7 @@ TBase::TBase(QWidget* parent)
     root->addWidget(PageControl1, 1);
 
     connectHandlers();
-    addShortcuts();
+    addKeyActions();
     qApp->installEventFilter(this);
 }
 
@@ -194,27 +194,36 @@ void TBase::connectHandlers()
             [this] { ui::guarded([this] { cxGrid1DBTableView1DblClick(cxGrid1); }); });
 }
 
-void TBase::addShortcuts()
+void TBase::addKeyActions()
 {
-    // Each key presses its button, so the button's handler and every rule of it apply; a
-    // shortcut belongs to its button and is live exactly while the button is enabled.
-    const auto bindKeys = [this](QToolButton* b, std::initializer_list<QKeySequence> keys) {
-        for (const QKeySequence& key : keys) {
-            auto* shortcut = new QShortcut(key, b);
-            shortcut->setContext(Qt::WindowShortcut);
-            connect(shortcut, &QShortcut::activated, b, &QToolButton::click);
-        }
-        b->setToolTip(QStringLiteral("%1 (%2)").arg(b->text(), keys.begin()->toString(QKeySequence::NativeText)));
+    m_keys = new ui::KeyActions(this);
+    // Each key presses its button, so the button's handler and every rule of it apply; a key
+    // is live exactly while its button is enabled.
+    const auto press = [this](QToolButton* b, const QList<QKeySequence>& keys) {
+        m_keys->add(b->text(), keys, [b] { return b->isEnabled(); }, [b] { b->click(); });
+        b->setToolTip(QStringLiteral("%1 (%2)").arg(b->text(), keys.first().toString(QKeySequence::NativeText)));
     };
-    bindKeys(btnIncluir, {QKeySequence(Qt::Key_Insert)});
-    bindKeys(btnAlterar, {QKeySequence(Qt::Key_F2)});
-    bindKeys(btnExcluir, {QKeySequence(Qt::CTRL | Qt::Key_Delete)});
-    bindKeys(btnCancelar, {QKeySequence(Qt::Key_Escape)});
-    bindKeys(btnSalvar, {QKeySequence(Qt::CTRL | Qt::Key_S)});
-    bindKeys(btnAnterior, {QKeySequence(Qt::CTRL | Qt::Key_Up)});
-    bindKeys(btnProximo, {QKeySequence(Qt::CTRL | Qt::Key_Down)});
+    press(btnIncluir, {QKeySequence(Qt::Key_Insert)});
+    press(btnAlterar, {QKeySequence(Qt::Key_F2)});
+    press(btnExcluir, {QKeySequence(Qt::CTRL | Qt::Key_Delete)});
+    // Escape first undoes what was typed in a data-entry grid's row, then cancels the edit.
+    m_keys->add(QStringLiteral("Desfazer a linha"), {QKeySequence(Qt::Key_Escape)},
+                [] {
+                    const auto* grid = qobject_cast<ui::DBGrid*>(QApplication::focusWidget());
+                    return grid && grid->dataEntry() && grid->rowTyped();
+                },
+                [] {
+                    if (auto* grid = qobject_cast<ui::DBGrid*>(QApplication::focusWidget()))
+                        grid->cancelRow();
+                });
+    press(btnCancelar, {QKeySequence(Qt::Key_Escape)});
+    press(btnSalvar, {QKeySequence(Qt::CTRL | Qt::Key_S)});
+    press(btnAnterior, {QKeySequence(Qt::CTRL | Qt::Key_Up)});
+    press(btnProximo, {QKeySequence(Qt::CTRL | Qt::Key_Down)});
     // Taken before Enter-as-Tab sees the key, and only while Selecionar is enabled.
-    bindKeys(btnSelecionar, {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    press(btnSelecionar, {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    // A registry window has no cancel button: an Escape nothing took does not close it.
+    m_keys->addUnclaimed(QStringLiteral("Manter a janela aberta"), {QKeySequence(Qt::Key_Escape)}, [] {});
 }
 
 void TBase::focusBrowse()
@@ -392,7 +401,7 @@ void TBase::arrangeTabOrder()
 
 bool TBase::eventFilter(QObject* watched, QEvent* e)
 {
-    // Key preview: the window sees every key of its controls before they do.
+    // Key preview for Enter as Tab: the window sees every key of its controls before they do.
     if (e->type() == QEvent::KeyPress && watched->isWidgetType()
         && static_cast<QWidget*>(watched)->window() == this) {
         auto* k = static_cast<QKeyEvent*>(e);
@@ -402,14 +411,4 @@ bool TBase::eventFilter(QObject* watched, QEvent* e)
             return true;
     }
     return QDialog::eventFilter(watched, e);
-}
-
-void TBase::keyPressEvent(QKeyEvent* e)
-{
-    // A registry window has no cancel button: Escape does not close it.
-    if (e->key() == Qt::Key_Escape) {
-        e->accept();
-        return;
-    }
-    QDialog::keyPressEvent(e);
 }

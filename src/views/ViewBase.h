@@ -2,8 +2,8 @@
 // browse tab (a read-only grid) and an edit tab (a group box the derived window fills);
 // the switch between browse and edit mode driven by the pressed button's tag; the modal
 // results (Selecionar: mrOk, Sair and the title bar: mrCancel); the guard that keeps the
-// user on the edit tab while editing; Enter as Tab for every control; picker mode; a key
-// for each data-handling button, and the focus where work goes on.
+// user on the edit tab while editing; Enter as Tab for every control; picker mode; the
+// window's table of keys (one for each data-handling button), and the focus where work goes on.
 #pragma once
 
 #include <QDialog>
@@ -12,6 +12,10 @@
 #include "ui/DataSetModel.h"
 #include "ui/GridDelegate.h"
 #include "ui/PageControl.h"
+
+namespace ui {
+class KeyActions;
+}
 
 class QFrame;
 class QGroupBox;
@@ -71,6 +75,9 @@ public:
     void PageControl1Changing(QObject* Sender, bool& AllowChange);
     void cxGrid1DBTableView1DblClick(QObject* Sender);
 
+    // The window's keys; derived windows add theirs.
+    ui::KeyActions* keyActions() const { return m_keys; }
+
     // The title bar's close ends the window with mrCancel.
     void reject() override;
 
@@ -88,15 +95,15 @@ protected:
     bool event(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     QToolButton* toolButton(const char* name, const QString& caption, int tag, const QString& icon, int left, bool enabled);
     QToolButton* separator(const char* name, int left, int width);
     void connectHandlers();
-    void addShortcuts();
+    void addKeyActions();
     void focusBrowse();
     void arrangeTabOrder();
 
     const QMetaObject* m_createdAs = nullptr;
+    ui::KeyActions* m_keys = nullptr;
 };

@@ -356,19 +356,17 @@ bool DBGrid::focusNextPrevChild(bool next)
     return QTableView::focusNextPrevChild(next);
 }
 
-bool DBGrid::event(QEvent* e)
+bool DBGrid::rowTyped() const
 {
-    // Escape first undoes what was typed in the row before any window shortcut may take it.
-    if (e->type() == QEvent::ShortcutOverride && m_dataEntry
-        && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
-        ds::ClientDataSet* d = dataSet();
-        if (d && d->Modified()
-            && (d->State() == ds::DataSetState::Insert || d->State() == ds::DataSetState::Edit)) {
-            e->accept();
-            return true;
-        }
-    }
-    return QTableView::event(e);
+    ds::ClientDataSet* d = dataSet();
+    return d && d->Modified() && (d->State() == ds::DataSetState::Insert || d->State() == ds::DataSetState::Edit);
+}
+
+void DBGrid::cancelRow()
+{
+    ds::ClientDataSet* d = dataSet();
+    if (d && (d->State() == ds::DataSetState::Insert || d->State() == ds::DataSetState::Edit))
+        guarded([d] { d->Cancel(); });
 }
 
 void DBGrid::keyPressEvent(QKeyEvent* e)
@@ -400,9 +398,7 @@ void DBGrid::keyPressEvent(QKeyEvent* e)
             return;
         }
         if (e->key() == Qt::Key_Escape) {
-            ds::ClientDataSet* d = dataSet();
-            if (d && (d->State() == ds::DataSetState::Insert || d->State() == ds::DataSetState::Edit))
-                guarded([d] { d->Cancel(); });
+            cancelRow();
             e->accept();
             return;
         }
@@ -411,10 +407,6 @@ void DBGrid::keyPressEvent(QKeyEvent* e)
             const bool forward = e->key() == Qt::Key_Tab && !(e->modifiers() & Qt::ShiftModifier);
             QWidget::focusNextPrevChild(forward);
             e->accept();
-            return;
-        }
-        if (e->key() == Qt::Key_Delete && (e->modifiers() & Qt::ControlModifier)) {
-            e->accept();   // rows are not deleted here
             return;
         }
     }

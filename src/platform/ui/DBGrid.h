@@ -50,6 +50,10 @@ public:
     // Appends a row (through the dataset's guard) unless the current row is new and
     // untouched; answers whether a new row is current.
     bool appendRow();
+    // Whether the row being edited holds typed values, which Escape would undo.
+    bool rowTyped() const;
+    // Cancels the row being edited: a new row goes, a changed one gets its values back.
+    void cancelRow();
     // Presses the button of a cell: the row becomes current and editable, then the
     // column's buttonClicked runs.
     void pressButton(const QModelIndex& index);
@@ -91,7 +95,6 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void commitData(QWidget* editor) override;
-    bool event(QEvent* e) override;
     bool focusNextPrevChild(bool next) override;
     void keyPressEvent(QKeyEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
