@@ -5,6 +5,7 @@
 #include "DmFixture.h"
 #include "dataset/Abort.h"
 #include "dataset/DataSetError.h"
+#include "ui/Dialogs.h"
 
 using ds::DataSetState;
 
@@ -33,6 +34,8 @@ private slots:
         f = std::make_unique<DmFixture>(m_where);
         if (!f->isValid())
             QSKIP(kNoServerSkip);
+        // The module's rules say why they refuse; the animal window tells it as a notice.
+        QObject::connect(DmDados, &TDmDados::ruleRefused, DmDados, [](const QString& why) { ui::Dialogs::current().notice(why); });
         f->isql(QStringLiteral("insert into fazenda values (1, 'SÃO JOÃO'); insert into fazenda values (2, 'D''AVILA');"
                                "insert into fazenda values (3, 'GONE'); commit; delete from fazenda where id = 3;"
                                "insert into animal values (1, '100', 1);"));
