@@ -87,7 +87,7 @@ public:
     void cdsAnimalTempBeforeInsert(ds::ClientDataSet& DataSet);
 
     // While one lives, the farm lookup reads each key from the database once and, unless
-    // told otherwise, refuses an unknown key without its notice: a paste of many rows looks
+    // told otherwise, refuses an unknown key without saying why: a paste of many rows looks
     // each farm up once and reports the refused rows together.
     class FarmLookupBatch {
     public:
