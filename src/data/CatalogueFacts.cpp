@@ -34,6 +34,6 @@ bool CatalogueFacts::farmIdUnique()
 {
     return ask(m_farmIdUnique, QStringLiteral(
         "select first 1 1 from rdb$indices i join rdb$index_segments s on s.rdb$index_name = i.rdb$index_name "
-        "where i.rdb$relation_name = 'FAZENDA' and i.rdb$unique_flag = 1 and i.rdb$segment_count = 1 "
+        "where i.rdb$relation_name = 'FAZENDA' and coalesce(i.rdb$unique_flag, 0) <> 0 and i.rdb$segment_count < 2 "
         "and s.rdb$field_name = 'ID' and coalesce(i.rdb$index_inactive, 0) = 0"));
 }
