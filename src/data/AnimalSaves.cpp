@@ -47,7 +47,7 @@ int TDmDados::drawAnimalKeys(int count)
     return SQLQuery->fieldByName(QStringLiteral("newcodigo")).asInteger() - count + 1;
 }
 
-bool TDmDados::batchComplete()
+bool TDmDados::ValidarMultiplosRegistros()
 {
     ds::ClientDataSet* buffer = cdsAnimalTemp;
     buffer->First();
@@ -65,7 +65,7 @@ SaveOutcome TDmDados::storeBatch(Duplicates duplicates)
 {
     ds::ClientDataSet* buffer = cdsAnimalTemp;
     ds::ClientDataSet* animals = cdsAnimal;
-    if (!batchComplete())
+    if (!ValidarMultiplosRegistros())
         return SaveOutcome::of(Kind::Incomplete);
     if (duplicates == Duplicates::Ask) {
         QStringList tags;

@@ -115,8 +115,9 @@ signals:
 private:
     void load(std::unique_ptr<db::Connection> acesso);
     // Whether every batch row has its tag and its farm; stops on the first that lacks one.
-    bool batchComplete();
-    // The next `count` keys of gen_animal, drawn with one query; answers the first.
+    bool ValidarMultiplosRegistros();
+    // NewCodigo for `count` animals: the next keys of gen_animal, drawn with one query;
+    // answers the first.
     int drawAnimalKeys(int count);
     // Whether a farm of this name is stored.
     bool farmNamed(const QString& name);
