@@ -156,6 +156,8 @@ private slots:
     void discardAsksFirst();
     void excluir();
     void refusedSingleSaveAndExcluir();
+    void animalDeletedMeanwhile_data();
+    void animalDeletedMeanwhile();
     void openedFromTheMenu();
 };
 
@@ -641,6 +643,46 @@ void TestAnimal::refusedSingleSaveAndExcluir()
     QCOMPARE(dialogs->notices.size(), 1);
     QVERIFY(dialogs->notices[0].contains(QStringLiteral("não foi excluído")));
     QCOMPARE(shown(), QStringList{QStringLiteral("1:56:2:SÃO JOÃO")});
+}
+
+// Another operator deletes the animal being changed: the save is refused, and what was
+// typed stays as a new row, which the next Salvar stores as a new animal, or Cancelar drops.
+void TestAnimal::animalDeletedMeanwhile_data()
+{
+    QTest::addColumn<bool>("saveAgain");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QStringList>("shownAfter");
+    QTest::newRow("Salvar") << true << "2:6:2 11:55:1"
+                            << QStringList{QStringLiteral("2:6:2:SÃO JOÃO"), QStringLiteral("11:55:1:BOA VISTA")};
+    QTest::newRow("Cancelar") << false << "2:6:2" << QStringList{QStringLiteral("2:6:2:SÃO JOÃO")};
+}
+
+void TestAnimal::animalDeletedMeanwhile()
+{
+    QFETCH(bool, saveAgain);
+    QFETCH(QString, stored);
+    QFETCH(QStringList, shownAfter);
+    f->isql(QStringLiteral("insert into animal values (1, '5', 1); insert into animal values (2, '6', 2);"));
+    open();
+    w->btnAlterar->click();
+    w->DBEdit2->selectAll();
+    type(QStringLiteral("55"));
+    f->isql(QStringLiteral("delete from animal where id = 1;"));
+    w->btnSalvar->click();
+    QCOMPARE(dialogs->notices, QStringList{refusals::animalNotSaved(QStringLiteral("55"))});
+    QCOMPARE(DmDados->cdsAnimal->State(), ds::DataSetState::Insert);
+    QCOMPARE(w->DBEdit2->text(), QStringLiteral("55"));
+    QCOMPARE(w->DBEdit3->text(), QStringLiteral("1"));
+    QCOMPARE(w->DBEdit4->text(), QStringLiteral("BOA VISTA"));
+    QVERIFY(w->btnSalvar->isEnabled() && w->btnCancelar->isEnabled());
+
+    dialogs->clear();
+    (saveAgain ? w->btnSalvar : w->btnCancelar)->click();   // Cancelar's question answered Sim
+    QCOMPARE(dialogs->notices, QStringList());
+    QCOMPARE(animals(), stored);
+    QCOMPARE(DmDados->cdsAnimal->State(), ds::DataSetState::Browse);
+    QCOMPARE(shown(), shownAfter);
+    QVERIFY(w->btnIncluir->isEnabled() && !w->btnSalvar->isEnabled());
 }
 
 void TestAnimal::discardAsksFirst_data()

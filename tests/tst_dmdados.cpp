@@ -5,6 +5,7 @@
 #include "DmFixture.h"
 #include "dataset/Abort.h"
 #include "dataset/DataSetError.h"
+#include "ui/Dialogs.h"
 
 using ds::DataSetState;
 
@@ -33,6 +34,8 @@ private slots:
         f = std::make_unique<DmFixture>(m_where);
         if (!f->isValid())
             QSKIP(kNoServerSkip);
+        // The module's rules say why they refuse; the animal window tells it as a notice.
+        QObject::connect(DmDados, &TDmDados::ruleRefused, DmDados, [](const QString& why) { ui::Dialogs::current().notice(why); });
         f->isql(QStringLiteral("insert into fazenda values (1, 'SÃO JOÃO'); insert into fazenda values (2, 'D''AVILA');"
                                "insert into fazenda values (3, 'GONE'); commit; delete from fazenda where id = 3;"
                                "insert into animal values (1, '100', 1);"));
@@ -192,6 +195,43 @@ private slots:
         a->Open();
         a->Last();
         QCOMPARE(DmDados->cdsAnimalNOME->asString(), QStringLiteral("D'AVILA"));
+    }
+
+    // What a save or a listing learns of a database made by another program: asked once
+    // per connection, so a change made afterwards is not seen until the next one.
+    void catalogueFacts_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("farmKey");
+        QTest::addColumn<bool>("tagIndex");
+        QTest::addColumn<bool>("farmIdUnique");
+        const QString noFarmKey = QStringLiteral("alter table animal drop constraint fk_animal_fazenda; commit;");
+        const QString noPrimaryKey = noFarmKey + QStringLiteral("alter table fazenda drop constraint pk_fazenda; commit;");
+        QTest::newRow("as made") << "" << true << true << true;
+        QTest::newRow("no foreign key") << noFarmKey << false << true << true;
+        QTest::newRow("no tag index") << "drop index ix_animal_tag;" << true << false << true;
+        QTest::newRow("tag index inactive") << "alter index ix_animal_tag inactive;" << true << false << true;
+        QTest::newRow("no farm key") << noPrimaryKey << false << true << false;
+        QTest::newRow("unique index on the key") << noPrimaryKey + "create unique index ux_fazenda on fazenda (id);"
+                                                 << false << true << true;
+        QTest::newRow("unique index on the key and the name")
+            << noPrimaryKey + "create unique index ux_fazenda on fazenda (id, nome);" << false << true << false;
+    }
+    void catalogueFacts()
+    {
+        QFETCH(QString, sql);
+        QFETCH(bool, farmKey);
+        QFETCH(bool, tagIndex);
+        QFETCH(bool, farmIdUnique);
+        if (!sql.isEmpty())
+            f->isql(sql);
+        CatalogueFacts& facts = DmDados->catalogue();
+        QCOMPARE(facts.farmKeyEnforced(), farmKey);
+        QCOMPARE(facts.animalTagIndexed(), tagIndex);
+        QCOMPARE(facts.farmIdUnique(), farmIdUnique);
+        if (farmKey)
+            f->isql(QStringLiteral("alter table animal drop constraint fk_animal_fazenda;"));
+        QCOMPARE(facts.farmKeyEnforced(), farmKey);
     }
 
     void theDatabaseRefusesAnAnimalOfAMissingFarm()

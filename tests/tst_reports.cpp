@@ -238,6 +238,29 @@ private slots:
         QCOMPARE(itemFrom(page, QStringLiteral("ppDBText6"), 0)->text, QStringLiteral("SÃO JOÃO"));
     }
 
+    // Made by another program without the farms' key: two farms share key 1, so each of its
+    // animals has two rows in the list, and the listing prints every row the list holds,
+    // also those still to arrive when it begins (more than the list's first 500).
+    void aFarmKeyThatIsNotUniqueListsEveryRow()
+    {
+        f->isql(QStringLiteral("alter table animal drop constraint fk_animal_fazenda; commit;"
+                               "alter table fazenda drop constraint pk_fazenda; commit;"
+                               "insert into fazenda values (1, 'PRIMEIRA'); insert into fazenda values (1, 'SEGUNDA');")
+                + inserts(QStringLiteral("animal"), 300, [](int i) { return QStringLiteral("%1, '%2', 1").arg(i).arg(1000 + i); }));
+        TFrmRelatorios holder;
+        const report::DocumentPtr doc = reload(holder, true);
+        int rows = 0;
+        QString last;
+        for (int p = 0; p < doc->pageCount(); ++p)
+            for (const PageItem& item : doc->page(p).items)
+                if (item.source == QLatin1String("ppDBText3")) {
+                    ++rows;
+                    last = item.text;
+                }
+        QCOMPARE(rows, 600);
+        QCOMPARE(last, QStringLiteral("300"));
+    }
+
     void pdfOfBothListings_data()
     {
         QTest::addColumn<bool>("animals");

@@ -1,9 +1,9 @@
 #include "data/IntegrityGuards.h"
+#include "data/CatalogueFacts.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 
 #include <QSet>
-#include <memory>
 #include <optional>
 
 namespace integrity {
@@ -42,36 +42,12 @@ bool hasAnimals(db::Connection& conn, db::Transaction& tx, int farm)
     return found;
 }
 
-// Whether the database itself refers ANIMAL.FAZENDA to FAZENDA: asked at a provider's first
-// write, and kept for the provider's life.
-class FarmKey {
-public:
-    bool enforced(db::Connection& conn)
-    {
-        if (!m_enforced) {
-            db::Cursor found = conn.select(QStringLiteral(
-                "select first 1 1 from rdb$relation_constraints c "
-                "join rdb$ref_constraints r on r.rdb$constraint_name = c.rdb$constraint_name "
-                "join rdb$relation_constraints u on u.rdb$constraint_name = r.rdb$const_name_uq "
-                "join rdb$index_segments s on s.rdb$index_name = c.rdb$index_name "
-                "where c.rdb$relation_name = 'ANIMAL' and c.rdb$constraint_type = 'FOREIGN KEY' "
-                "and u.rdb$relation_name = 'FAZENDA' and s.rdb$field_name = 'FAZENDA'"));
-            m_enforced = found.fetch();
-            found.close();
-        }
-        return *m_enforced;
-    }
-
-private:
-    std::optional<bool> m_enforced;
-};
-
 } // namespace
 
-ds::DataSetProvider::RowCheckFactory farmDeleteGuard(db::Connection& conn, int idField)
+ds::DataSetProvider::RowCheckFactory farmDeleteGuard(db::Connection& conn, CatalogueFacts& facts, int idField)
 {
-    return [&conn, idField, key = std::make_shared<FarmKey>()]() -> ds::DataSetProvider::RowCheck {
-        if (key->enforced(conn))
+    return [&conn, &facts, idField]() -> ds::DataSetProvider::RowCheck {
+        if (facts.farmKeyEnforced())
             return nullptr;
         return [&conn, idField](db::Transaction& tx, const Change& c) -> std::optional<db::DbError> {
             if (c.op != Change::Delete || c.oldValues[size_t(idField)].isNull())
@@ -86,10 +62,10 @@ ds::DataSetProvider::RowCheckFactory farmDeleteGuard(db::Connection& conn, int i
     };
 }
 
-ds::DataSetProvider::RowCheckFactory animalFarmGuard(db::Connection& conn, int fazendaField)
+ds::DataSetProvider::RowCheckFactory animalFarmGuard(db::Connection& conn, CatalogueFacts& facts, int fazendaField)
 {
-    return [&conn, fazendaField, key = std::make_shared<FarmKey>()]() -> ds::DataSetProvider::RowCheck {
-        if (key->enforced(conn))
+    return [&conn, &facts, fazendaField]() -> ds::DataSetProvider::RowCheck {
+        if (facts.farmKeyEnforced())
             return nullptr;
         return [&conn, fazendaField, locked = QSet<int>()](db::Transaction& tx, const Change& c) mutable
                -> std::optional<db::DbError> {

@@ -11,14 +11,15 @@
 #include "dataset/DataSetProvider.h"
 
 namespace db { class Connection; }
+class CatalogueFacts;
 
 namespace integrity {
 
 // For the farms' provider: refuses the delete of a farm that has animals.
-ds::DataSetProvider::RowCheckFactory farmDeleteGuard(db::Connection& conn, int idField);
+ds::DataSetProvider::RowCheckFactory farmDeleteGuard(db::Connection& conn, CatalogueFacts& facts, int idField);
 
 // For the animals' provider: refuses an animal whose farm is gone. Each farm is locked
 // once per apply, however many of its animals are written.
-ds::DataSetProvider::RowCheckFactory animalFarmGuard(db::Connection& conn, int fazendaField);
+ds::DataSetProvider::RowCheckFactory animalFarmGuard(db::Connection& conn, CatalogueFacts& facts, int fazendaField);
 
 } // namespace integrity

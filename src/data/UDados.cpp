@@ -4,8 +4,8 @@
 #include "data/Settings.h"
 #include "db/BackgroundAttach.h"
 #include "dataset/Abort.h"
-#include "ui/Dialogs.h"
 
+#include <QScopedValueRollback>
 #include <tuple>
 
 TDmDados* DmDados = nullptr;
@@ -71,6 +71,7 @@ void TDmDados::load(std::unique_ptr<db::Connection> acesso)
     // 1 Acesso: connected as the module is loaded.
     m_acesso = std::move(acesso);
     Acesso = m_acesso.get();
+    m_catalogue = std::make_unique<CatalogueFacts>(*Acesso);
 
     // 2-5 the farm chain
     m_sqlFazenda = std::make_unique<db::SqlQuery>(Acesso);
@@ -88,7 +89,7 @@ void TDmDados::load(std::unique_ptr<db::Connection> acesso)
     cdsFazendaNOME = cdsFazenda->addField(QStringLiteral("NOME"), FieldType::String, 60);
     cdsFazendaNOME->setDisplayLabel(QStringLiteral("Nome"));
     dsFazenda = new ds::DataSource(cdsFazenda, QStringLiteral("dsFazenda"), this);
-    dspFazenda->setBeforeUpdateRecord(integrity::farmDeleteGuard(*Acesso, cdsFazendaID->index()));
+    dspFazenda->setBeforeUpdateRecord(integrity::farmDeleteGuard(*Acesso, *m_catalogue, cdsFazendaID->index()));
 
     // 6-9 the animal chain
     m_sqlAnimal = std::make_unique<db::SqlQuery>(Acesso);
@@ -102,15 +103,20 @@ void TDmDados::load(std::unique_ptr<db::Connection> acesso)
     cdsAnimal = new ds::ClientDataSet(QStringLiteral("cdsAnimal"), this);
     cdsAnimal->setProvider(dspAnimal);
     // A million animals take seconds to read: the list opens with a screenful and the rest
-    // follows. Every animal has one row in the join, so counting the table counts the list.
+    // follows. Where FAZENDA.ID is unique every animal has one row in the join, and counting
+    // the table counts the list; elsewhere a farm's key may give an animal several rows.
     cdsAnimal->setFirstChunk(500);
-    dspAnimal->setCountSql(QStringLiteral("select count(*) from animal"));
+    dspAnimal->setCountSql([this] {
+        return m_catalogue->farmIdUnique()
+            ? QStringLiteral("select count(*) from animal")
+            : QStringLiteral("select count(*) from animal a left join fazenda f on f.id = a.fazenda");
+    });
     std::tie(cdsAnimalID, cdsAnimalTAG, cdsAnimalFAZENDA, cdsAnimalNOME) = addAnimalFields(*cdsAnimal);
     cdsAnimalID->setRequired(true);
     cdsAnimalFAZENDA->onValidate = [this](ds::Field& f) { cdsAnimalFAZENDAValidate(f); };
     cdsAnimalNOME->setInUpdate(false);   // the farm's name from the join, never written
     dsAnimal = new ds::DataSource(cdsAnimal, QStringLiteral("dsAnimal"), this);
-    dspAnimal->setBeforeUpdateRecord(integrity::animalFarmGuard(*Acesso, cdsAnimalFAZENDA->index()));
+    dspAnimal->setBeforeUpdateRecord(integrity::animalFarmGuard(*Acesso, *m_catalogue, cdsAnimalFAZENDA->index()));
 
     // 10 the scratch query
     m_sqlQuery = std::make_unique<db::SqlQuery>(Acesso);
@@ -155,12 +161,7 @@ void TDmDados::farmLookup(ds::Field& sender, ds::Field& fazenda, ds::Field& nome
     const qint64 key = sender.asInteger();
 
     // The rule's own writes to FAZENDA must not set it off again.
-    struct Reattach {
-        ds::Field& field;
-        std::function<void(ds::Field&)> rule;
-        ~Reattach() { field.onValidate = rule; }
-    } reattach{fazenda, fazenda.onValidate};
-    fazenda.onValidate = nullptr;
+    const QScopedValueRollback<std::function<void(ds::Field&)>> ruleAside(fazenda.onValidate, nullptr);
 
     std::optional<std::pair<int, QString>> farm;
     if (m_lookupBatch) {
@@ -180,7 +181,7 @@ void TDmDados::farmLookup(ds::Field& sender, ds::Field& fazenda, ds::Field& nome
         nome.setAsString(QString());
         fazenda.setAsInteger(0);
         if (!m_lookupBatch || m_lookupBatch->m_unknown == FarmLookupBatch::TellUnknown)
-            ui::Dialogs::current().notice(QStringLiteral("Fazenda inexistente verifique novamente!"));
+            emit ruleRefused(QStringLiteral("Fazenda inexistente verifique novamente!"));
         ds::Abort();
     }
     fazenda.setAsInteger(farm->first);
@@ -213,11 +214,11 @@ void TDmDados::cdsAnimalTempBeforeInsert(ds::ClientDataSet& DataSet)
     if (DataSet.RecordCount() <= 0)
         return;
     if (cdsAnimalTempTAG->asString().isEmpty()) {
-        ui::Dialogs::current().notice(QStringLiteral("Informar o campo TAG antes de continuar. Verifique !"));
+        emit ruleRefused(QStringLiteral("Informar o campo TAG antes de continuar. Verifique !"));
         ds::Abort();
     }
     if (cdsAnimalTempFAZENDA->asInteger() < 1) {
-        ui::Dialogs::current().notice(QStringLiteral("Informar a fazenda antes de continuar. Verifique !"));
+        emit ruleRefused(QStringLiteral("Informar a fazenda antes de continuar. Verifique !"));
         ds::Abort();
     }
 }

@@ -1,6 +1,9 @@
 // The data module: the connection, the scratch query, the farm and animal chains (query,
 // provider, client dataset, data source) and the batch buffer, with the farm lookup on both
 // FAZENDA fields and the guard that keeps an incomplete buffer row from being left behind.
+// It offers the operations an operator starts (store a batch, one animal or a farm; delete
+// a farm or an animal), each answering what became of it; the windows ask and tell. Its
+// rules tell why they refused a value through ruleRefused, and show nothing themselves.
 #pragma once
 
 #include <QObject>
@@ -11,6 +14,8 @@
 #include "dataset/ClientDataSet.h"
 #include "dataset/DataSetProvider.h"
 #include "dataset/DataSource.h"
+#include "data/CatalogueFacts.h"
+#include "data/SaveOutcome.h"
 #include "db/Connection.h"
 #include "db/SqlQuery.h"
 
@@ -52,8 +57,29 @@ public:
     ds::Field* cdsAnimalTempFAZENDA = nullptr;
     ds::Field* cdsAnimalTempNOME = nullptr;
 
-    // Whether ANIMAL.TAG leads an active index, once the duplicate-tag check has asked.
-    std::optional<bool> animalTagIndexed;
+    // What is known of this connection's catalogue.
+    CatalogueFacts& catalogue() { return *m_catalogue; }
+
+    // ---- the operations an operator starts. Each works on what is typed in the datasets
+    // and answers what became of it; a database error leaves as an exception, and what was
+    // typed stays typed. With Ask, tags another animal carries (or repeated in the batch)
+    // stop the operation as DuplicatesFound; with Store, they are stored all the same.
+    enum class Duplicates { Ask, Store };
+    // The batch buffer's rows as new animals, in one transaction or not at all: Incomplete,
+    // DuplicatesFound, FarmGone, Refused or Stored (the buffer emptied, the list refreshed
+    // in the background). An unknown farm key is told by the farm lookup and aborts.
+    SaveOutcome storeBatch(Duplicates duplicates);
+    // The animal being edited; one another operator deleted meanwhile, typed in again as a
+    // new row, is stored as a new animal. `tagChanged`: its tag is not the one it had when
+    // the edit began. DuplicatesFound, FarmGone, Refused or Stored.
+    SaveOutcome storeAnimal(bool tagChanged, Duplicates duplicates);
+    // The current animal: Refused (the list reloaded) or Stored.
+    SaveOutcome deleteAnimal();
+    // The farm being inserted (its name unique among the stored ones, its key drawn) or
+    // edited: NameTaken, Refused or Stored.
+    SaveOutcome storeFarm();
+    // The current farm: FarmHasAnimals or Refused (the list reloaded), or Stored.
+    SaveOutcome deleteFarm();
 
     void DataModuleCreate(QObject* Sender);
     void cdsAnimalFAZENDAValidate(ds::Field& Sender);
@@ -61,7 +87,7 @@ public:
     void cdsAnimalTempBeforeInsert(ds::ClientDataSet& DataSet);
 
     // While one lives, the farm lookup reads each key from the database once and, unless
-    // told otherwise, refuses an unknown key without its notice: a paste of many rows looks
+    // told otherwise, refuses an unknown key without saying why: a paste of many rows looks
     // each farm up once and reports the refused rows together.
     class FarmLookupBatch {
     public:
@@ -81,14 +107,27 @@ public:
         int m_queries = 0;
     };
 
+signals:
+    // A rule of the module refused a value or a row: why, as the operator reads it. The
+    // window whose typing set the rule off tells it.
+    void ruleRefused(const QString& why);
+
 private:
     void load(std::unique_ptr<db::Connection> acesso);
+    // Whether every batch row has its tag and its farm; stops on the first that lacks one.
+    bool ValidarMultiplosRegistros();
+    // NewCodigo for `count` animals: the next keys of gen_animal, drawn with one query;
+    // answers the first.
+    int drawAnimalKeys(int count);
+    // Whether a farm of this name is stored.
+    bool farmNamed(const QString& name);
     void farmLookup(ds::Field& sender, ds::Field& fazenda, ds::Field& nome);
     // The farm-by-key query: the farm's id and name, or none.
     std::optional<std::pair<int, QString>> farmByKey(qint64 key);
 
     // Owners of the components above, in the order they are made.
     std::unique_ptr<db::Connection> m_acesso;
+    std::unique_ptr<CatalogueFacts> m_catalogue;
     std::unique_ptr<db::SqlQuery> m_sqlFazenda, m_sqlAnimal, m_sqlQuery;
     std::unique_ptr<ds::DataSetProvider> m_dspFazenda, m_dspAnimal;
     FarmLookupBatch* m_lookupBatch = nullptr;

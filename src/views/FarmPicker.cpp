@@ -1,6 +1,7 @@
 #include "views/FarmPicker.h"
 #include "data/UDados.h"
 #include "ui/OpenModal.h"
+#include "views/RuleNotices.h"
 #include "views/ViewFazenda.h"
 
 #include <QToolButton>
@@ -20,6 +21,7 @@ void SelecionarFazenda(ds::Field& AFazenda, ds::Field& ANome)
             if (result != TBase::mrOk)
                 return;
             // The key first: its lookup may refuse it; the name the operator saw comes last.
+            tellRuleRefusals(*DmDados);
             AFazenda.setAsInteger(DmDados->cdsFazendaID->asInteger());
             ANome.setAsString(DmDados->cdsFazendaNOME->asString());
         });

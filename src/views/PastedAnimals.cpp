@@ -1,4 +1,5 @@
 #include "views/PastedAnimals.h"
+#include "views/ShortList.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -7,8 +8,6 @@
 namespace pasted {
 
 namespace {
-
-constexpr int kListed = 20;
 
 bool digitsOnly(QStringView s)
 {
@@ -115,12 +114,9 @@ QString refusedNotice(int added, const std::vector<RefusedLine>& refused)
 {
     QString text = lines(added, "1 linha foi incluída na grade.", "%1 linhas foram incluídas na grade.") + QLatin1Char(' ')
         + lines(int(refused.size()), "1 linha não foi incluída:", "%1 linhas não foram incluídas:") + QLatin1Char('\n');
-    const int shown = std::min<int>(kListed, int(refused.size()));
-    for (int i = 0; i < shown; ++i)
-        text += QStringLiteral("\nlinha %1: %2").arg(refused[size_t(i)].line).arg(refused[size_t(i)].reason);
-    if (int(refused.size()) > shown)
-        text += QStringLiteral("\ne mais %1").arg(int(refused.size()) - shown);
-    return text;
+    return text + shortlist::lines(qsizetype(refused.size()), [&](qsizetype i) {
+        return QStringLiteral("linha %1: %2").arg(refused[size_t(i)].line).arg(refused[size_t(i)].reason);
+    });
 }
 
 } // namespace pasted

@@ -1,17 +1,6 @@
 #include "views/Refusals.h"
-#include "dataset/ClientDataSet.h"
-#include "dataset/Field.h"
 
 namespace refusals {
-
-void reload(ds::ClientDataSet& dataSet, const ds::Field& keyField, int key)
-{
-    dataSet.Close();
-    dataSet.Open();
-    const int row = dataSet.locate(keyField.index(), QVariant(key));
-    if (row >= 0)
-        dataSet.setRecNo(row);
-}
 
 QString farmNotSaved(const QString& name)
 {
@@ -49,14 +38,6 @@ QString farmGone(int key)
     return QStringLiteral("A fazenda %1 não existe mais; nada foi gravado. "
                           "Informe outra fazenda e salve novamente.")
         .arg(key);
-}
-
-int goneFarm(const ds::ClientDataSet& animals, const ds::Field& fazendaField)
-{
-    for (const ds::ClientDataSet::Refusal& r : animals.refusals())
-        if (r.reason.isForeignKeyViolation())
-            return r.change.newValues[size_t(fazendaField.index())].toInt();
-    return -1;
 }
 
 QString animalNotDeleted(const QString& tag)

@@ -10,12 +10,13 @@
 #include "views/FarmPicker.h"
 #include "views/PastedAnimals.h"
 #include "views/Refusals.h"
+#include "views/RuleNotices.h"
 #include "views/TypedWork.h"
 #include "ui/KeyActions.h"
 
 #include <QAction>
+#include <QScopedValueRollback>
 #include <algorithm>
-#include <utility>
 #include <QClipboard>
 #include <QGroupBox>
 #include <QApplication>
@@ -151,6 +152,8 @@ TFrmAnimal::TFrmAnimal(QWidget* parent)
         ui::guarded([&] { cxGridAnimalTempFAZENDAPropertiesButtonClick(cxGridAnimalTempFAZENDA, button); });
     });
 
+    tellRuleRefusals(*DmDados);
+
     // Stored with the edit tab in front; FormCreate brings the browse tab forward.
     PageControl1->setCurrentIndex(1);
 }
@@ -208,6 +211,7 @@ void TFrmAnimal::btnIncluirClick(QObject* Sender)
 void TFrmAnimal::btnAlterarClick(QObject* Sender)
 {
     TBase::btnAlterarClick(Sender);
+    m_keptAsNew = false;
     DmDados->cdsAnimal->Edit();
     m_tagBeforeEdit = DmDados->cdsAnimalTAG->asString();
     setBatchGridVisible(false);
@@ -217,6 +221,7 @@ void TFrmAnimal::btnAlterarClick(QObject* Sender)
 void TFrmAnimal::btnCancelarClick(QObject* Sender)
 {
     TBase::btnCancelarClick(Sender);
+    m_keptAsNew = false;
     DmDados->cdsAnimal->Cancel();
     DmDados->cdsAnimalTemp->Cancel();
     DmDados->cdsAnimalTemp->EmptyDataSet();
@@ -232,6 +237,7 @@ QString TFrmAnimal::discardQuestion()
 
 void TFrmAnimal::discardTyped()
 {
+    m_keptAsNew = false;
     for (ds::ClientDataSet* d : {DmDados->cdsAnimal, DmDados->cdsAnimalTemp})
         if (d->Active())
             d->Cancel();
@@ -250,12 +256,8 @@ void TFrmAnimal::btnExcluirClick(QObject* Sender)
     const QString tag = DmDados->cdsAnimalTAG->asString();
     if (!ui::Dialogs::current().confirm(QStringLiteral("Deseja realmente excluir o animal tag: \"%1\" ?").arg(tag)))
         return;
-    const int id = DmDados->cdsAnimalID->asInteger();
-    cds->Delete();
-    if (cds->ApplyUpdates(0) > 0) {
-        refusals::reload(*cds, *DmDados->cdsAnimalID, id);
+    if (!DmDados->deleteAnimal().stored())
         notice(refusals::animalNotDeleted(tag));
-    }
 }
 
 void TFrmAnimal::btnAnteriorClick(QObject* Sender)
@@ -307,11 +309,7 @@ void TFrmAnimal::ColarLinhas(const QString& text)
         TDmDados::FarmLookupBatch lookups(*dm);
         // A pasted row may come without its farm: Salvar asks for the missing ones, so the
         // guard that waits for them before the next row stands aside meanwhile.
-        struct GuardAside {
-            ds::ClientDataSet* d;
-            std::function<void(ds::ClientDataSet&)> guard = std::exchange(d->BeforeInsert, nullptr);
-            ~GuardAside() { d->BeforeInsert = guard; }
-        } aside{buffer};
+        const QScopedValueRollback<std::function<void(ds::ClientDataSet&)>> guardAside(buffer->BeforeInsert, nullptr);
         for (const pasted::Animal& a : block.animals) {
             buffer->Append();
             dm->cdsAnimalTempTAG->setAsString(a.tag);
@@ -359,43 +357,6 @@ void TFrmAnimal::actExcluirLinhaExecute(QObject*)
 void TFrmAnimal::btnSalvarClick(QObject* Sender)
 {
     TDmDados* dm = DmDados;
-    // The next animal key, from gen_animal. The first call draws the keys of every buffered
-    // row with one query, a round trip instead of one per row; the rest hand them out in order.
-    struct {
-        int next = 0, left = 0;
-    } drawn;
-    const auto NewCodigo = [dm, &drawn]() -> int {
-        if (drawn.left == 0) {
-            const int count = std::max(1, dm->cdsAnimalTemp->RecordCount());
-            dm->SQLQuery->close();
-            dm->SQLQuery->clear();
-            if (count == 1) {
-                dm->SQLQuery->add(QStringLiteral("select gen_id(gen_animal, 1) as newcodigo from RDB$DATABASE"));
-            } else {
-                dm->SQLQuery->add(QStringLiteral("select gen_id(gen_animal, cast(? as integer)) as newcodigo from RDB$DATABASE"));
-                dm->SQLQuery->addParam(qint64(count));
-            }
-            dm->SQLQuery->open();
-            const int last = dm->SQLQuery->fieldByName(QStringLiteral("newcodigo")).asInteger();
-            drawn = {last - count + 1, count};
-        }
-        --drawn.left;
-        return drawn.next++;
-    };
-    // Whether every buffered row has its tag and its farm; stops on the first that lacks one.
-    const auto ValidarMultiplosRegistros = [dm]() -> bool {
-        ds::ClientDataSet* buffer = dm->cdsAnimalTemp;
-        buffer->First();
-        // The grid follows to where the walk stops, not through every row on the way.
-        ds::ControlsDisabled quiet(buffer);
-        while (!buffer->Eof()) {
-            if (dm->cdsAnimalTempTAG->asString().isEmpty() || dm->cdsAnimalTempFAZENDA->asInteger() <= 0)
-                return false;
-            buffer->Next();
-        }
-        return true;
-    };
-
     // 1. The editor or cell being typed in hands its value over (a grid row is not posted).
     focusNextPrevChild(true);
     for (ds::ClientDataSet* d : {dm->cdsAnimalTemp, dm->cdsAnimal})
@@ -407,161 +368,65 @@ void TFrmAnimal::btnSalvarClick(QObject* Sender)
     const bool buffered = buffer->RecordCount() > 0 || (buffer->State() != ds::DataSetState::Browse && buffer->Modified());
     bool saved = false;
     if (buffered && dm->cdsAnimal->State() == ds::DataSetState::Browse)
-        saved = batchSave(NewCodigo, ValidarMultiplosRegistros);
-    else if (dm->cdsAnimal->State() == ds::DataSetState::Edit)
+        saved = batchSave();
+    else if (dm->cdsAnimal->State() == ds::DataSetState::Edit || m_keptAsNew)
         saved = singleSave();
     if (saved)
         TBase::btnSalvarClick(Sender);
 }
 
-bool TFrmAnimal::batchSave(const std::function<int()>& NewCodigo, const std::function<bool()>& ValidarMultiplosRegistros)
+bool TFrmAnimal::batchSave()
 {
-    TDmDados* dm = DmDados;
-    ds::ClientDataSet* buffer = dm->cdsAnimalTemp;
-    ds::ClientDataSet* animals = dm->cdsAnimal;
-    if (!ValidarMultiplosRegistros()) {
-        notice(QStringLiteral("Informar os campos \"TAG\" e \"Fazenda\" em todos os registros ante de continuar !"));
-        return false;
-    }
-    if (!batchDuplicatesAccepted())
-        return false;
-
-    // New animals go after every stored one: the rest of the list first.
-    animals->FetchAll();
-    // A refresh still under way is taken up again after the commit, or after a failure.
-    const bool refreshing = animals->refreshing();
-    animals->CancelRefresh();
-    // What an interrupted or refused batch leaves: no transaction, no appended rows.
-    const int before = animals->RecordCount();
-    std::unique_ptr<db::Transaction> tx = dm->Acesso->BeginTransaction();
-    const auto undo = [&] {
-        try {
-            dm->Acesso->RollbackFreeAndNil(tx);
-        } catch (...) {
-            tx.reset();   // the link is gone: the transaction ends with it
-        }
-        animals->DiscardRowsFrom(before);
-        if (refreshing)
-            try {
-                animals->RefreshInBackground();
-            } catch (const std::exception&) {
-                // the list stays as it is; the failure that ended the save is what is told
-            }
-    };
-    try {
-        int refused = 0;
-        {
-            // The grids read the two lists afresh afterwards instead of following every row.
-            ds::ControlsDisabled quietList(animals);
-            ds::ControlsDisabled quietBuffer(buffer);
-            // Each farm of the batch is read once.
-            TDmDados::FarmLookupBatch lookups(*dm, TDmDados::FarmLookupBatch::TellUnknown);
-            buffer->First();
-            while (!buffer->Eof()) {
-                animals->Append();
-                dm->cdsAnimalID->setAsInteger(NewCodigo());
-                dm->cdsAnimalTAG->setAsString(dm->cdsAnimalTempTAG->asString());
-                dm->cdsAnimalFAZENDA->setAsInteger(dm->cdsAnimalTempFAZENDA->asInteger());
-                animals->Post();
-                buffer->Next();
-            }
-            refused = animals->ApplyUpdates(0);
-        }
-        if (refused != 0) {
-            const int gone = refusals::goneFarm(*animals, *dm->cdsAnimalFAZENDA);
-            undo();
-            notice(gone >= 0 ? refusals::farmGone(gone) : QStringLiteral("Houve falhas ao gravar os registros."));
+    using Kind = SaveOutcome::Kind;
+    SaveOutcome o = DmDados->storeBatch(TDmDados::Duplicates::Ask);
+    if (o.kind == Kind::DuplicatesFound) {
+        if (!ui::Dialogs::current().confirm(duplicates::batchQuestion(o.duplicates))) {
+            DmDados->cdsAnimalTemp->setRecNo(o.duplicates.firstRow);
+            cxGrid2->setFocus();
             return false;
         }
-        dm->Acesso->CommitFreeAndNil(tx);
-    } catch (...) {
-        undo();
-        throw;
+        o = DmDados->storeBatch(TDmDados::Duplicates::Store);
     }
-
-    buffer->EmptyDataSet();
-    PageControl1->setCurrentIndex(0);
-    // The new animals are in the list already, with their farms' names; what others stored
-    // or changed meanwhile comes in the background, without holding up the notice.
-    animals->RefreshInBackground();
-    notice(QStringLiteral("Todos os registros foram gravados com sucesso !"));
-    return true;
-}
-
-bool TFrmAnimal::batchDuplicatesAccepted()
-{
-    ds::ClientDataSet* buffer = DmDados->cdsAnimalTemp;
-    QStringList tags;
-    tags.reserve(buffer->RecordCount());
-    const int tagField = DmDados->cdsAnimalTempTAG->index();
-    for (int row = 0; row < buffer->RecordCount(); ++row)
-        tags << buffer->textAt(row, tagField);
-    const duplicates::Found found = duplicates::inBatch(*DmDados, tags);
-    if (found.isEmpty() || ui::Dialogs::current().confirm(duplicates::batchQuestion(found)))
+    switch (o.kind) {
+    case Kind::Stored:
+        PageControl1->setCurrentIndex(0);
+        notice(QStringLiteral("Todos os registros foram gravados com sucesso !"));
         return true;
-    buffer->setRecNo(found.firstRow);
-    cxGrid2->setFocus();
-    return false;
+    case Kind::Incomplete:
+        notice(QStringLiteral("Informar os campos \"TAG\" e \"Fazenda\" em todos os registros ante de continuar !"));
+        return false;
+    case Kind::FarmGone:
+        notice(refusals::farmGone(o.farm));
+        return false;
+    default:
+        notice(QStringLiteral("Houve falhas ao gravar os registros."));
+        return false;
+    }
 }
 
 bool TFrmAnimal::singleSave()
 {
-    ds::ClientDataSet* animals = DmDados->cdsAnimal;
+    using Kind = SaveOutcome::Kind;
     if (DBEdit2->value() <= 0 || DBEdit3->value() <= 0) {
         notice(QStringLiteral("Informar os campos \"TAG\" e \"Fazenda\" ante de continuar !"));
         return false;
     }
-    const QString newTag = DmDados->cdsAnimalTAG->asString();
-    if (newTag != m_tagBeforeEdit) {
-        const int other = duplicates::storedElsewhere(*DmDados, newTag, DmDados->cdsAnimalID->asInteger());
-        if (other != 0 && !ui::Dialogs::current().confirm(duplicates::singleQuestion(newTag, other))) {
+    const QString tag = DmDados->cdsAnimalTAG->asString();
+    const bool tagChanged = tag != m_tagBeforeEdit;
+    SaveOutcome o = DmDados->storeAnimal(tagChanged, TDmDados::Duplicates::Ask);
+    if (o.kind == Kind::DuplicatesFound) {
+        if (!ui::Dialogs::current().confirm(duplicates::singleQuestion(tag, o.otherAnimal))) {
             DBEdit2->setFocus();
             return false;
         }
+        o = DmDados->storeAnimal(tagChanged, TDmDados::Duplicates::Store);
     }
-    animals->Post();
-    const int id = DmDados->cdsAnimalID->asInteger();
-    const QString tag = DmDados->cdsAnimalTAG->asString();
-    std::vector<QVariant> typedValues;
-    for (int f = 0; f < animals->fieldCount(); ++f)
-        typedValues.push_back(animals->valueAt(animals->RecNo(), f));
-    int refused = 0;
-    try {
-        refused = animals->ApplyUpdates(0);
-    } catch (...) {
-        keepTyped(id, typedValues, false);
-        throw;
-    }
-    if (refused > 0) {
-        // Not stored: the list shows what is, and the editors keep what was typed.
-        const int gone = refusals::goneFarm(*animals, *DmDados->cdsAnimalFAZENDA);
-        keepTyped(id, typedValues, true);
-        notice(gone >= 0 ? refusals::farmGone(gone) : refusals::animalNotSaved(tag));
-        return false;
-    }
-    return true;
-}
-
-void TFrmAnimal::keepTyped(int id, const std::vector<QVariant>& typedValues, bool reload)
-{
-    ds::ClientDataSet* animals = DmDados->cdsAnimal;
-    animals->RevertRecord();
-    if (reload)
-        refusals::reload(*animals, *DmDados->cdsAnimalID, id);
-    // An animal another operator deleted is shown as typed in a new row.
-    if (!animals->IsEmpty() && DmDados->cdsAnimalID->asInteger() == id)
-        animals->Edit();
-    else
-        animals->Append();
-    // The values go back as typed: the farm lookup already had its say when they were typed.
-    ds::Field* farm = DmDados->cdsAnimalFAZENDA;
-    const auto rule = std::exchange(farm->onValidate, nullptr);
-    struct Reattach {
-        ds::Field* field;
-        std::function<void(ds::Field&)> rule;
-        ~Reattach() { field->onValidate = rule; }
-    } reattach{farm, rule};
-    for (int f = 0; f < animals->fieldCount(); ++f)
-        if (f != DmDados->cdsAnimalID->index() || animals->State() == ds::DataSetState::Edit)
-            animals->field(f)->setValue(typedValues[size_t(f)]);
+    // An animal another operator deleted meanwhile is typed in again as a new one, which
+    // the next Salvar stores.
+    m_keptAsNew = !o.stored() && DmDados->cdsAnimal->State() == ds::DataSetState::Insert;
+    if (o.kind == Kind::FarmGone)
+        notice(refusals::farmGone(o.farm));
+    else if (!o.stored())
+        notice(refusals::animalNotSaved(tag));
+    return o.stored();
 }

@@ -67,14 +67,15 @@ private:
     void setBatchGridVisible(bool visible);
     // Whether the batch grid takes rows now: shown, in edit mode.
     bool batchGridEditing() const;
-    // Tags repeated in the batch or already stored: asks; false when the operator says No.
-    bool batchDuplicatesAccepted();
-    bool batchSave(const std::function<int()>& NewCodigo, const std::function<bool()>& ValidarMultiplosRegistros);
+    // The batch, or the animal being edited, stored; asks and tells as the data module
+    // answers. True when stored.
+    bool batchSave();
     bool singleSave();
 
     QString m_tagBeforeEdit;   // the animal's tag when Alterar began
-    // After a write that failed: the typed tag and farm back in the editors.
-    void keepTyped(int id, const std::vector<QVariant>& typedValues, bool reload);
+    // The animal being edited was gone when it was saved: what was typed is a new row now,
+    // which Salvar stores (a new row begun by Alterar on an empty list is not).
+    bool m_keptAsNew = false;
 };
 
 extern TFrmAnimal* FrmAnimal;

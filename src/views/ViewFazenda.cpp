@@ -4,7 +4,6 @@
 #include "ui/Dialogs.h"
 #include "ui/ReadOnlyLook.h"
 #include "views/EditLabel.h"
-#include "views/FarmNameLock.h"
 #include "views/Refusals.h"
 #include "views/TypedWork.h"
 
@@ -12,7 +11,6 @@
 #include <QHeaderView>
 #include <QShowEvent>
 #include <QToolButton>
-#include <optional>
 
 TFrmFazenda* FrmFazenda = nullptr;
 
@@ -99,14 +97,14 @@ void TFrmFazenda::btnExcluirClick(QObject* Sender)
     const QString nome = DmDados->cdsFazendaNOME->asString();
     if (!ui::Dialogs::current().confirm(QStringLiteral("Deseja realmente excluir a fazenda: \"%1\"").arg(nome)))
         return;
-    const int id = DmDados->cdsFazendaID->asInteger();
-    cds->Delete();
-    if (cds->ApplyUpdates(0) > 0) {
-        // The foreign key keeps a farm with animals; otherwise the row was no longer as read.
-        const bool hasAnimals = cds->refusals().front().reason.isForeignKeyViolation();
-        const QString why = hasAnimals ? refusals::farmWithAnimals(nome) : refusals::farmNotDeleted(nome);
-        refusals::reload(*cds, *DmDados->cdsFazendaID, id);
-        ui::Dialogs::current().notice(why);
+    switch (DmDados->deleteFarm().kind) {
+    case SaveOutcome::Kind::Stored:
+        break;
+    case SaveOutcome::Kind::FarmHasAnimals:
+        ui::Dialogs::current().notice(refusals::farmWithAnimals(nome));
+        break;
+    default:
+        ui::Dialogs::current().notice(refusals::farmNotDeleted(nome));
     }
 }
 
@@ -137,78 +135,42 @@ bool TFrmFazenda::nomeInformado()
     if (!clean.isEmpty())
         return true;
     ui::Dialogs::current().notice(QStringLiteral("Informar o nome da fazenda antes de continuar."));
-    ControlButtons(btnAlterar);   // back to edit mode, the insert or change still pending
-    DBEdit2->setFocus();
+    backToEditing();   // the insert or change still pending
     return false;
 }
 
-void TFrmFazenda::keepTyped(int id, const QString& nome, bool wasNew, bool reload)
+void TFrmFazenda::backToEditing()
 {
-    ds::ClientDataSet* cds = DmDados->cdsFazenda;
-    cds->RevertRecord();
-    if (reload)
-        refusals::reload(*cds, *DmDados->cdsFazendaID, id);
-    // A farm that is gone, or was never stored, is typed in again as a new one.
-    if (!wasNew && !cds->IsEmpty() && DmDados->cdsFazendaID->asInteger() == id)
-        cds->Edit();
-    else
-        cds->Append();
-    DmDados->cdsFazendaNOME->setAsString(nome);
     ControlButtons(btnAlterar);
     DBEdit2->setFocus();
 }
 
 void TFrmFazenda::btnSalvarClick(QObject* Sender)
 {
-    TDmDados* dm = DmDados;
-    // Whether a farm of the typed name is stored.
-    const auto ExistesNome = [dm]() -> bool {
-        dm->SQLQuery->close();
-        dm->SQLQuery->clear();
-        dm->SQLQuery->add(QStringLiteral("select count(*) as total from fazenda where (nome = ?)"));
-        dm->SQLQuery->addParam(dm->cdsFazendaNOME->asString());
-        dm->SQLQuery->open();
-        return dm->SQLQuery->fieldByName(QStringLiteral("TOTAL")).asInteger() > 0;
-    };
-
     // Browse mode: disabling the group box hands the typed name to its field.
     TBase::btnSalvarClick(Sender);
-    ds::ClientDataSet* cds = dm->cdsFazenda;
     if (!nomeInformado())
         return;
-    const bool wasNew = cds->State() == ds::DataSetState::Insert;
-    std::optional<FarmNameLock> nameLock;
-    if (wasNew) {
-        nameLock.emplace(*dm->Acesso);
-        if (ExistesNome()) {
-            nameLock.reset();
-            ui::Dialogs::current().notice(
-                QStringLiteral("Já existe uma fazenda chamada: \"%1\". O processo será encerrado!")
-                    .arg(dm->cdsFazendaNOME->asString()));
-            cds->Cancel();
-            return;
-        }
-        dm->SQLQuery->close();
-        dm->SQLQuery->clear();
-        dm->SQLQuery->add(QStringLiteral("select gen_id(gen_fazenda, 1) as newcodigo from RDB$DATABASE"));
-        dm->SQLQuery->open();
-        dm->cdsFazendaID->setAsInteger(dm->SQLQuery->fieldByName(QStringLiteral("newcodigo")).asInteger());
-    }
-    cds->Post();
-    const int id = dm->cdsFazendaID->asInteger();
-    const QString nome = dm->cdsFazendaNOME->asString();
-    int refused = 0;
+    const QString nome = DmDados->cdsFazendaNOME->asString();
+    SaveOutcome o;
     try {
-        refused = cds->ApplyUpdates(-1);
+        o = DmDados->storeFarm();
     } catch (...) {
-        nameLock.reset();
-        keepTyped(id, nome, wasNew, false);
+        // What was typed is still being edited, for another try.
+        if (DmDados->cdsFazenda->State() != ds::DataSetState::Browse)
+            backToEditing();
         throw;
     }
-    if (nameLock)
-        nameLock->commit();
-    if (refused > 0) {
-        keepTyped(id, nome, wasNew, true);
+    switch (o.kind) {
+    case SaveOutcome::Kind::Stored:
+        break;
+    case SaveOutcome::Kind::NameTaken:
+        ui::Dialogs::current().notice(
+            QStringLiteral("Já existe uma fazenda chamada: \"%1\". O processo será encerrado!").arg(nome));
+        DmDados->cdsFazenda->Cancel();
+        break;
+    default:
+        backToEditing();
         ui::Dialogs::current().notice(refusals::farmNotSaved(nome));
     }
 }

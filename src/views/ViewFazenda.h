@@ -39,8 +39,8 @@ protected:
 private:
     // Blanks trimmed and inner runs made one; false, after a notice, when no name is left.
     bool nomeInformado();
-    // After a write that failed: the typed name back in the editor, in edit mode.
-    void keepTyped(int id, const QString& nome, bool wasNew, bool reload);
+    // Edit mode again, with the keyboard in the name: the insert or change still pending.
+    void backToEditing();
 };
 
 extern TFrmFazenda* FrmFazenda;

@@ -118,7 +118,7 @@ int batches(const QStringList& a)
         };
         // The module's own guard, timed.
         DmDados->dspAnimal->setBeforeUpdateRecord(
-            [&, make = integrity::animalFarmGuard(*DmDados->Acesso, DmDados->cdsAnimalFAZENDA->index())] {
+            [&, make = integrity::animalFarmGuard(*DmDados->Acesso, DmDados->catalogue(), DmDados->cdsAnimalFAZENDA->index())] {
                 ds::DataSetProvider::RowCheck check = make();
                 if (!check)
                     return check;   // the database's own key does it

@@ -234,7 +234,7 @@ void DataSetProvider::fetch(ClientDataSet& ds)
 
 std::unique_ptr<RowStream> DataSetProvider::openStream()
 {
-    return std::make_unique<RowStream>(*m_conn, sql(), m_countSql);
+    return std::make_unique<RowStream>(*m_conn, sql(), m_countSql ? m_countSql() : QString());
 }
 
 std::vector<ClientDataSet::Refusal> DataSetProvider::applyUpdates(ClientDataSet& ds, int maxErrors)

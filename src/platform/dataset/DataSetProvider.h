@@ -40,9 +40,9 @@ public:
     db::Connection* connection() const { return m_conn; }
 
     void setBeforeUpdateRecord(RowCheckFactory factory) { m_beforeUpdateRecord = std::move(factory); }
-    // A statement that answers how many rows the select gives, cheaper than reading them.
-    void setCountSql(const QString& sql) { m_countSql = sql; }
-    const QString& countSql() const { return m_countSql; }
+    // A statement that answers how many rows the select gives, cheaper than reading them;
+    // made as each fetch begins, so it may depend on what is learnt of the database.
+    void setCountSql(std::function<QString()> sql) { m_countSql = std::move(sql); }
 
     void fetch(ClientDataSet& ds);
     // The select's rows, to be read a few at a time.
@@ -58,7 +58,7 @@ private:
     QStringList m_sql;
     QString m_updateTable;
     RowCheckFactory m_beforeUpdateRecord;
-    QString m_countSql;
+    std::function<QString()> m_countSql;
 };
 
 } // namespace ds

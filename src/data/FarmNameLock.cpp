@@ -1,4 +1,4 @@
-#include "views/FarmNameLock.h"
+#include "data/FarmNameLock.h"
 #include "db/Connection.h"
 
 FarmNameLock::FarmNameLock(db::Connection& conn)

@@ -1,0 +1,188 @@
+// The data module's animal operations: a batch stored in one transaction, one animal, a
+// delete. See UDados.h.
+#include "data/UDados.h"
+#include "data/DuplicateTags.h"
+#include "data/TypedRow.h"
+#include "db/Transaction.h"
+
+#include <QStringList>
+#include <algorithm>
+
+namespace {
+
+using Kind = SaveOutcome::Kind;
+
+// The farm of the first animal that the last apply refused for want of its farm, or -1.
+int goneFarm(const ds::ClientDataSet& animals, const ds::Field& fazendaField)
+{
+    for (const ds::ClientDataSet::Refusal& r : animals.refusals())
+        if (r.reason.isForeignKeyViolation())
+            return r.change.newValues[size_t(fazendaField.index())].toInt();
+    return -1;
+}
+
+SaveOutcome refusedWrite(const ds::ClientDataSet& animals, const ds::Field& fazendaField)
+{
+    const int gone = goneFarm(animals, fazendaField);
+    if (gone < 0)
+        return SaveOutcome::of(Kind::Refused);
+    SaveOutcome o = SaveOutcome::of(Kind::FarmGone);
+    o.farm = gone;
+    return o;
+}
+
+} // namespace
+
+int TDmDados::drawAnimalKeys(int count)
+{
+    SQLQuery->close();
+    SQLQuery->clear();
+    if (count == 1) {
+        SQLQuery->add(QStringLiteral("select gen_id(gen_animal, 1) as newcodigo from RDB$DATABASE"));
+    } else {
+        SQLQuery->add(QStringLiteral("select gen_id(gen_animal, cast(? as integer)) as newcodigo from RDB$DATABASE"));
+        SQLQuery->addParam(qint64(count));
+    }
+    SQLQuery->open();
+    return SQLQuery->fieldByName(QStringLiteral("newcodigo")).asInteger() - count + 1;
+}
+
+bool TDmDados::ValidarMultiplosRegistros()
+{
+    ds::ClientDataSet* buffer = cdsAnimalTemp;
+    buffer->First();
+    // The grid follows to where the walk stops, not through every row on the way.
+    ds::ControlsDisabled quiet(buffer);
+    while (!buffer->Eof()) {
+        if (cdsAnimalTempTAG->asString().isEmpty() || cdsAnimalTempFAZENDA->asInteger() <= 0)
+            return false;
+        buffer->Next();
+    }
+    return true;
+}
+
+SaveOutcome TDmDados::storeBatch(Duplicates duplicates)
+{
+    ds::ClientDataSet* buffer = cdsAnimalTemp;
+    ds::ClientDataSet* animals = cdsAnimal;
+    if (!ValidarMultiplosRegistros())
+        return SaveOutcome::of(Kind::Incomplete);
+    if (duplicates == Duplicates::Ask) {
+        QStringList tags;
+        tags.reserve(buffer->RecordCount());
+        for (int row = 0; row < buffer->RecordCount(); ++row)
+            tags << buffer->textAt(row, cdsAnimalTempTAG->index());
+        SaveOutcome o = SaveOutcome::of(Kind::DuplicatesFound);
+        o.duplicates = duplicates::inBatch(*this, tags);
+        if (!o.duplicates.isEmpty())
+            return o;
+    }
+
+    // New animals go after every stored one: the rest of the list first.
+    animals->FetchAll();
+    // A refresh still under way is taken up again after the commit, or after a failure.
+    const bool refreshing = animals->refreshing();
+    animals->CancelRefresh();
+    // What an interrupted or refused batch leaves: no transaction, no appended rows.
+    const int before = animals->RecordCount();
+    std::unique_ptr<db::Transaction> tx = Acesso->BeginTransaction();
+    const auto undo = [&] {
+        try {
+            Acesso->RollbackFreeAndNil(tx);
+        } catch (...) {
+            tx.reset();   // the link is gone: the transaction ends with it
+        }
+        animals->DiscardRowsFrom(before);
+        if (refreshing)
+            try {
+                animals->RefreshInBackground();
+            } catch (const std::exception&) {
+                // the list stays as it is; the failure that ended the save is what is told
+            }
+    };
+    try {
+        int refused = 0;
+        {
+            // The grids read the two lists afresh afterwards instead of following every row.
+            ds::ControlsDisabled quietList(animals);
+            ds::ControlsDisabled quietBuffer(buffer);
+            // Each farm of the batch is read once.
+            FarmLookupBatch lookups(*this, FarmLookupBatch::TellUnknown);
+            // The keys of every row with one query, a round trip instead of one per row.
+            int key = 0, left = 0;
+            buffer->First();
+            while (!buffer->Eof()) {
+                if (left == 0) {
+                    left = std::max(1, buffer->RecordCount());
+                    key = drawAnimalKeys(left);
+                }
+                animals->Append();
+                cdsAnimalID->setAsInteger(key++);
+                --left;
+                cdsAnimalTAG->setAsString(cdsAnimalTempTAG->asString());
+                cdsAnimalFAZENDA->setAsInteger(cdsAnimalTempFAZENDA->asInteger());
+                animals->Post();
+                buffer->Next();
+            }
+            refused = animals->ApplyUpdates(0);
+        }
+        if (refused != 0) {
+            const SaveOutcome o = refusedWrite(*animals, *cdsAnimalFAZENDA);
+            undo();
+            return o;
+        }
+        Acesso->CommitFreeAndNil(tx);
+    } catch (...) {
+        undo();
+        throw;
+    }
+
+    buffer->EmptyDataSet();
+    // The new animals are in the list already, with their farms' names; what others stored
+    // or changed meanwhile comes in the background, without holding up the notice.
+    animals->RefreshInBackground();
+    return SaveOutcome::of(Kind::Stored);
+}
+
+SaveOutcome TDmDados::storeAnimal(bool tagChanged, Duplicates duplicates)
+{
+    ds::ClientDataSet* animals = cdsAnimal;
+    const bool isNew = animals->State() == ds::DataSetState::Insert;
+    if (duplicates == Duplicates::Ask && (tagChanged || isNew)) {
+        SaveOutcome o = SaveOutcome::of(Kind::DuplicatesFound);
+        o.otherAnimal = duplicates::storedElsewhere(*this, cdsAnimalTAG->asString(), cdsAnimalID->asInteger());
+        if (o.otherAnimal != 0)
+            return o;
+    }
+    if (isNew) {
+        // Typed in again after another operator deleted it: a new animal, after every stored one.
+        animals->FetchAll();
+        cdsAnimalID->setAsInteger(drawAnimalKeys(1));
+    }
+    animals->Post();
+    const TypedRow typed(*animals, *cdsAnimalID, isNew);
+    int refused = 0;
+    try {
+        refused = animals->ApplyUpdates(0);
+    } catch (...) {
+        typed.keep(*animals, *cdsAnimalID, false);
+        throw;
+    }
+    if (refused > 0) {
+        // Not stored: the list shows what is, and the editors keep what was typed.
+        const SaveOutcome o = refusedWrite(*animals, *cdsAnimalFAZENDA);
+        typed.keep(*animals, *cdsAnimalID, true);
+        return o;
+    }
+    return SaveOutcome::of(Kind::Stored);
+}
+
+SaveOutcome TDmDados::deleteAnimal()
+{
+    const int id = cdsAnimalID->asInteger();
+    cdsAnimal->Delete();
+    if (cdsAnimal->ApplyUpdates(0) == 0)
+        return SaveOutcome::of(Kind::Stored);
+    reloadAt(*cdsAnimal, *cdsAnimalID, id);
+    return SaveOutcome::of(Kind::Refused);
+}

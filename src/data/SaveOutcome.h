@@ -1,0 +1,31 @@
+// What became of an operation an operator started on the register (store a batch, one
+// animal or a farm; delete a farm or an animal): the window turns it into its notice or
+// question. An operation that was not Stored wrote nothing.
+#pragma once
+
+#include "data/DuplicateTags.h"
+
+struct SaveOutcome {
+    enum class Kind {
+        Stored,            // written and committed; for a delete, deleted
+        Incomplete,        // a batch row lacks its tag or its farm; the row is the current one
+        DuplicatesFound,   // tags another animal carries, or repeated in the batch
+        NameTaken,         // a stored farm has the new farm's name
+        FarmGone,          // the database refused an animal whose farm is gone
+        FarmHasAnimals,    // a farm with animals was not deleted
+        Refused,           // the stored row was no longer as read: another operator changed or deleted it
+    };
+
+    Kind kind = Kind::Stored;
+    int farm = 0;                   // FarmGone: the farm's key
+    int otherAnimal = 0;            // DuplicatesFound for one animal: the key of one that carries the tag
+    duplicates::Found duplicates;   // DuplicatesFound for a batch
+
+    bool stored() const { return kind == Kind::Stored; }
+    static SaveOutcome of(Kind kind)
+    {
+        SaveOutcome o;
+        o.kind = kind;
+        return o;
+    }
+};
