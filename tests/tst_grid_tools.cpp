@@ -376,6 +376,7 @@ void TestGridTools::orderChangesKeepTheRowsPlace()
     const QPersistentModelIndex held(m->index(1, 2));
     const QPersistentModelIndex other(m->index(3, 2));
     QSignalSpy resets(m, &QAbstractItemModel::modelReset);
+    f.grid->setColumnWidth(1, 123);   // the operator's widths stay
     const auto selectedNames = [&] {
         QStringList names;
         for (int r : f.tools->selectedViewRows())
@@ -394,6 +395,7 @@ void TestGridTools::orderChangesKeepTheRowsPlace()
     if (other.isValid())
         QCOMPARE(other.data().toString(), QStringLiteral("Água Branca"));
     QCOMPARE(selectedNames(), selected);
+    QCOMPARE(f.grid->columnWidth(1), 123);
 
     // Every row again, in the dataset's order: the rows kept are where they were.
     f.tools->setFindText(QString());
@@ -405,6 +407,7 @@ void TestGridTools::orderChangesKeepTheRowsPlace()
     const QStringList kept = other.isValid() ? QStringList{"CECÍLIA", "Água Branca"} : QStringList{"CECÍLIA"};
     QCOMPARE(selectedNames(), kept);
     QCOMPARE(resets.size(), 0);
+    QCOMPARE(f.grid->columnWidth(1), 123);
 }
 
 void TestGridTools::countWithBrazilianGrouping()
