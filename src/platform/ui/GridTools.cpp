@@ -18,6 +18,8 @@
 #include <QProgressDialog>
 #include <QScrollBar>
 #include <QStandardPaths>
+#include <algorithm>
+#include <memory>
 
 namespace ui {
 

@@ -146,7 +146,9 @@ void RowOrderModel::changeOrder(QAbstractItemModel::LayoutChangeHint hint)
 {
     std::vector<int> rows;
     const bool active = makeOrder(rows);
-    if (active == m_active && rows == m_rows) {
+    if (showsSameRows(active, rows)) {
+        // Nothing a view sees moves (a find that every row matches): no signal to redo its layout.
+        installOrder(active, rows);
         emit countChanged();
         return;
     }
@@ -163,6 +165,17 @@ void RowOrderModel::changeOrder(QAbstractItemModel::LayoutChangeHint hint)
     movePersistentIndexes(from, dataRows);
     emit layoutChanged({}, hint);
     emit countChanged();
+}
+
+bool RowOrderModel::showsSameRows(bool active, const std::vector<int>& rows) const
+{
+    const int n = active ? int(rows.size()) : totalRowCount();
+    if (n != rowCount())
+        return false;
+    for (int v = 0; v < n; ++v)
+        if ((active ? rows[size_t(v)] : v) != (m_active ? m_rows[size_t(v)] : v))
+            return false;
+    return true;
 }
 
 void RowOrderModel::movePersistentIndexes(const QModelIndexList& from, const std::vector<int>& dataRows)

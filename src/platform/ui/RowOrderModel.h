@@ -81,6 +81,8 @@ private:
     // layoutAboutToBeChanged and layoutChanged, persistent indexes moved with their rows.
     void changeOrder(QAbstractItemModel::LayoutChangeHint hint);
     void installOrder(bool active, std::vector<int>& rows);
+    // Whether `rows` shows what is shown now, row for row.
+    bool showsSameRows(bool active, const std::vector<int>& rows) const;
     void movePersistentIndexes(const QModelIndexList& from, const std::vector<int>& dataRows);
     void rebuildInverse();
     std::vector<int> fieldsOfColumns() const;
