@@ -20,6 +20,7 @@
 #include "ui/DBGrid.h"
 #include "ui/FindIndex.h"
 #include "ui/GridText.h"
+#include "ui/GridTools.h"
 #include "ui/RowOrderModel.h"
 #include "ui/SortKeys.h"
 #include "ui/TextFold.h"
@@ -57,6 +58,7 @@ void gridFind(Context& c)
 {
     AnimalWindow win(c);
     ui::DBGrid* grid = win.w->cxGrid1;
+    ui::GridTools* tools = ui::GridTools::of(grid);
     const ds::ClientDataSet& d = *win.m.dm.cdsAnimal;
     const long long rows = d.RecordCount();
 
@@ -83,24 +85,24 @@ void gridFind(Context& c)
         return hits.size();
     };
 
-    const double build = seconds([&] { grid->openFind(); });
+    const double build = seconds([&] { tools->openFind(); });
     // The first keystroke is the widest: every farm's name holds a "j".
-    const Timings t = compare(c.opt.shortRuns, [&] { grid->setFindText(QStringLiteral("j")); },
-                              [&] { bareScan("j"); }, [&] { grid->setFindText(QString()); });
+    const Timings t = compare(c.opt.shortRuns, [&] { tools->setFindText(QStringLiteral("j")); },
+                              [&] { bareScan("j"); }, [&] { tools->setFindText(QString()); });
     if (size_t(grid->model()->rowCount()) != bareScan("j"))
         throw std::runtime_error("grid_find: the grid and the bare scan disagree");
     // Then a word typed key by key: the slowest keystroke.
     std::vector<double> slowest;
     for (int run = 0; run < c.opt.runs; ++run) {
-        grid->setFindText(QString());
+        tools->setFindText(QString());
         double worst = 0;
         const QString word = QStringLiteral("joão 12");
         for (int k = 1; k <= word.size(); ++k)
-            worst = std::max(worst, seconds([&] { grid->setFindText(word.left(k)); }));
+            worst = std::max(worst, seconds([&] { tools->setFindText(word.left(k)); }));
         slowest.push_back(worst);
     }
     const int shown = grid->model()->rowCount();
-    grid->closeFind();
+    tools->closeFind();
     char extra[128];
     std::snprintf(extra, sizeof extra, " index_build=%.3f slowest_key_of_word=%.4f shown_after_word=%d", build,
                   medianOf(slowest), shown);
@@ -188,7 +190,7 @@ void exportCsv(Context& c)
         std::fclose(f);
     };
     const Timings t = compare(c.opt.runs, [&] {
-        if (grid->exportCsvTo(appPath) != ui::ExportResult::Written)
+        if (ui::GridTools::of(grid)->exportCsvTo(appPath) != ui::ExportResult::Written)
             throw std::runtime_error("export_csv: the export failed");
     }, bareWrite);
     QFile a(appPath), b(QString::fromStdString(barePath));

@@ -19,6 +19,7 @@
 #include "report/Report.h"
 #include "reports/ViewRelatorios.h"
 #include "ui/DBGrid.h"
+#include "ui/GridTools.h"
 #include "views/ViewAnimal.h"
 
 namespace bench {
@@ -197,7 +198,7 @@ void animalWindowShots(Context& c, const QString& folder)
             w->grab().save(file);
             std::printf("shot %s at %.3fs rows=%d complete=%d count=\"%s\"\n", qPrintable(file), double(clock.nsecsElapsed()) / 1e9,
                         m.dm.cdsAnimal->RecordCount(), int(m.dm.cdsAnimal->fetchComplete()),
-                        qPrintable(w->cxGrid1->countText()));
+                        qPrintable(ui::GridTools::of(w->cxGrid1)->countText()));
         }
     };
     // The longest the event loop went without turning, while the rows arrive.

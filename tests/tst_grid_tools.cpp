@@ -19,6 +19,7 @@
 #include "ui/DataSetModel.h"
 #include "ui/FindBar.h"
 #include "ui/GridText.h"
+#include "ui/GridTools.h"
 #include "ui/RowOrderModel.h"
 #include "ui/TextFold.h"
 
@@ -41,7 +42,8 @@ struct Fixture {
         auto* layout = new QVBoxLayout(&window);
         grid = new ui::DBGrid(&window);
         grid->setDataModel(&model);
-        grid->setCountWords(QStringLiteral("fazenda"), QStringLiteral("fazendas"));
+        tools = new ui::GridTools(grid);
+        tools->setCountWords(QStringLiteral("fazenda"), QStringLiteral("fazendas"));
         layout->addWidget(grid);
         window.resize(500, 300);
     }
@@ -73,7 +75,7 @@ struct Fixture {
         return names;
     }
     QString currentName() const { return name->asString(); }
-    QString countText() const { return static_cast<QLabel*>(grid->footer())->text(); }
+    QString countText() const { return static_cast<QLabel*>(tools->footer())->text(); }
 
     ScriptedDialogs dialogs;
     ds::ClientDataSet cds{QStringLiteral("farms")};
@@ -84,6 +86,7 @@ struct Fixture {
     ui::DataSetModel model;
     QWidget window;
     ui::DBGrid* grid;
+    ui::GridTools* tools;
 };
 
 // Fields of a CSV text as written (";" and quotes, CRLF), for reading an export back.
@@ -137,6 +140,8 @@ private slots:
     void sortByHeader_data();
     void sortByHeader();
     void modelTester();
+    void orderChangesKeepTheRowsPlace_data();
+    void orderChangesKeepTheRowsPlace();
     void countWithBrazilianGrouping();
     void copyTabSeparated();
     void csvReadBack();
@@ -168,16 +173,16 @@ void TestGridTools::folding()
     QFETCH(QStringList, names);
     Fixture f;
     f.addFarms();
-    f.grid->openFind();
-    f.grid->findBar()->edit()->setText(text);
+    f.tools->openFind();
+    f.tools->findBar()->edit()->setText(text);
     QCOMPARE(f.shownNames(), names);
     // Narrowing, then widening again, gives the same as typing afresh.
-    f.grid->setFindText(text + QStringLiteral("q"));
-    f.grid->setFindText(text);
+    f.tools->setFindText(text + QStringLiteral("q"));
+    f.tools->setFindText(text);
     QCOMPARE(f.shownNames(), names);
     if (!names.isEmpty())
         QVERIFY(names.contains(f.currentName()));
-    f.grid->closeFind();
+    f.tools->closeFind();
     QCOMPARE(f.shownNames().size(), 5);
 }
 
@@ -187,15 +192,15 @@ void TestGridTools::findKeepsTheCurrentRowShown()
     f.addFarms();
     f.cds.First();
     f.cds.Next();   // CECÍLIA
-    f.grid->setFindText(QStringLiteral("cecilia"));
+    f.tools->setFindText(QStringLiteral("cecilia"));
     QCOMPARE(f.currentName(), QStringLiteral("CECÍLIA"));
     QCOMPARE(f.grid->currentIndex().row(), 0);
     // A find that hides the current row moves it onto a row shown.
-    f.grid->setFindText(QStringLiteral("vista"));
+    f.tools->setFindText(QStringLiteral("vista"));
     QCOMPARE(f.currentName(), QStringLiteral("BOA VISTA"));
     QCOMPARE(f.grid->currentIndex().row(), 0);
     // Clearing it keeps that row current, in the dataset's order.
-    f.grid->setFindText(QString());
+    f.tools->setFindText(QString());
     QCOMPARE(f.currentName(), QStringLiteral("BOA VISTA"));
     QCOMPARE(f.grid->currentIndex().row(), 2);
 }
@@ -204,11 +209,11 @@ void TestGridTools::findNeverHidesTheRowBeingEdited()
 {
     Fixture f;
     f.addFarms();
-    f.grid->setFindText(QStringLiteral("vista"));
+    f.tools->setFindText(QStringLiteral("vista"));
     f.cds.Edit();
     f.name->setAsString(QStringLiteral("OUTRO NOME"));
     QCOMPARE(f.shownNames(), QStringList{"OUTRO NOME"});   // no longer a match, still shown
-    f.grid->setFindText(QStringLiteral("joao"));
+    f.tools->setFindText(QStringLiteral("joao"));
     QCOMPARE(f.shownNames(), (QStringList{"SÃO JOÃO", "OUTRO NOME"}));
     f.cds.Post();
     // A row appended while a find is on is shown at the end, and stays after its post.
@@ -216,8 +221,8 @@ void TestGridTools::findNeverHidesTheRowBeingEdited()
     QCOMPARE(f.shownNames(), (QStringList{"SÃO JOÃO", "OUTRO NOME", "NOVA"}));
     QCOMPARE(f.grid->currentIndex().row(), 2);
     QCOMPARE(f.countText(), QStringLiteral("3 de 6 fazendas"));
-    f.grid->setFindText(QStringLiteral("joao"));   // the same text: nothing is made afresh
-    f.grid->setFindText(QStringLiteral("joa"));
+    f.tools->setFindText(QStringLiteral("joao"));   // the same text: nothing is made afresh
+    f.tools->setFindText(QStringLiteral("joa"));
     QCOMPARE(f.shownNames(), QStringList{"SÃO JOÃO"});
 }
 
@@ -225,7 +230,7 @@ void TestGridTools::priorAndNextFollowTheRowsShown()
 {
     Fixture f;
     f.addFarms();
-    f.grid->setFindText(QStringLiteral("a"));   // SÃO JOÃO, CECÍLIA, BOA VISTA, Água Branca
+    f.tools->setFindText(QStringLiteral("a"));   // SÃO JOÃO, CECÍLIA, BOA VISTA, Água Branca
     f.grid->horizontalHeader()->setSortIndicator(2, Qt::DescendingOrder);
     QCOMPARE(f.shownNames(), (QStringList{"SÃO JOÃO", "CECÍLIA", "BOA VISTA", "Água Branca"}));
     f.cds.First();   // the dataset's first row is the first shown too
@@ -239,7 +244,7 @@ void TestGridTools::priorAndNextFollowTheRowsShown()
     QCOMPARE(f.currentName(), QStringLiteral("BOA VISTA"));
     QCOMPARE(f.grid->currentIndex().row(), 2);
     // Without find or sort they are the dataset's own moves.
-    f.grid->setFindText(QString());
+    f.tools->setFindText(QString());
     f.grid->rowOrder()->sort(-1);
     QVERIFY(!f.grid->rowOrder()->ordered());
     f.grid->Next();
@@ -250,7 +255,7 @@ void TestGridTools::deleteWhileFiltered()
 {
     Fixture f;
     f.addFarms();
-    f.grid->setFindText(QStringLiteral("o"));   // SÃO JOÃO, BOA VISTA
+    f.tools->setFindText(QStringLiteral("o"));   // SÃO JOÃO, BOA VISTA
     QCOMPARE(f.currentName(), QStringLiteral("SÃO JOÃO"));
     f.cds.Delete();
     // The next row of the dataset (CECÍLIA) is hidden: the row shown in its place is current.
@@ -258,6 +263,16 @@ void TestGridTools::deleteWhileFiltered()
     QCOMPARE(f.currentName(), QStringLiteral("BOA VISTA"));
     QCOMPARE(f.grid->currentIndex().row(), 0);
     QCOMPARE(f.countText(), QStringLiteral("1 de 4 fazendas"));
+    // Sorted, and with rows shown above and below: the row below takes the deleted one's place.
+    f.tools->setFindText(QStringLiteral("a"));   // CECÍLIA, BOA VISTA, Água Branca
+    f.add(20, QStringLiteral("3"), QStringLiteral("VALE"));
+    f.grid->rowOrder()->sort(0);
+    f.cds.setRecNo(2);   // Água Branca, followed in the dataset by the hidden éden
+    QCOMPARE(f.grid->currentIndex().row(), 2);
+    f.cds.Delete();
+    QCOMPARE(f.shownNames(), (QStringList{"CECÍLIA", "BOA VISTA", "VALE"}));
+    QCOMPARE(f.currentName(), QStringLiteral("VALE"));
+    QCOMPARE(f.grid->currentIndex().row(), 2);
 }
 
 void TestGridTools::sortByHeader_data()
@@ -299,12 +314,12 @@ void TestGridTools::sortByHeader()
     click();   // and back
     QCOMPARE(f.shownNames(), ascending);
     // Sorting and finding together: the matches in the order chosen.
-    f.grid->setFindText(QStringLiteral("a"));
+    f.tools->setFindText(QStringLiteral("a"));
     QStringList matches = ascending;
     matches.removeAll(QStringLiteral("éden"));
     QCOMPARE(f.shownNames(), matches);
     // The dataset's own order again.
-    f.grid->setFindText(QString());
+    f.tools->setFindText(QString());
     f.grid->rowOrder()->sort(-1);
     QCOMPARE(f.shownNames(), (QStringList{"SÃO JOÃO", "CECÍLIA", "BOA VISTA", "Água Branca", "éden"}));
     QCOMPARE(f.grid->currentIndex().row(), 1);
@@ -316,20 +331,83 @@ void TestGridTools::modelTester()
     f.addFarms();
     QAbstractItemModelTester tester(f.grid->rowOrder(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     f.grid->rowOrder()->sort(2, Qt::AscendingOrder);
-    f.grid->setFindText(QStringLiteral("o"));
+    f.tools->setFindText(QStringLiteral("o"));
     f.add(7, QStringLiteral("3"), QStringLiteral("NOVO"));
     f.cds.Edit();
     f.name->setAsString(QStringLiteral("NOVO NOME"));
     f.cds.Post();
     f.cds.First();
     f.cds.Delete();
-    f.grid->setFindText(QString());
+    f.tools->setFindText(QString());
     f.cds.Delete();
     f.grid->rowOrder()->sort(-1);
     f.add(8, QString(), QString());   // nulls
     f.grid->rowOrder()->sort(1, Qt::DescendingOrder);
     f.cds.EmptyDataSet();
     QCOMPARE(f.grid->model()->rowCount(), 0);
+}
+
+void TestGridTools::orderChangesKeepTheRowsPlace_data()
+{
+    QTest::addColumn<int>("column");   // -1: the dataset's order
+    QTest::addColumn<bool>("descending");
+    QTest::addColumn<QString>("find");
+    QTest::addColumn<QStringList>("selected");   // the selected rows still shown, as shown
+    QTest::newRow("sort") << 2 << false << "" << QStringList{"Água Branca", "CECÍLIA"};
+    QTest::newRow("sort descending") << 2 << true << "" << QStringList{"CECÍLIA", "Água Branca"};
+    QTest::newRow("find narrowing") << -1 << false << "a" << QStringList{"CECÍLIA", "Água Branca"};
+    QTest::newRow("find hiding a selected row") << -1 << false << "ci" << QStringList{"CECÍLIA"};
+    QTest::newRow("find and sort") << 0 << true << "a" << QStringList{"Água Branca", "CECÍLIA"};
+}
+
+void TestGridTools::orderChangesKeepTheRowsPlace()
+{
+    QFETCH(int, column);
+    QFETCH(bool, descending);
+    QFETCH(QString, find);
+    QFETCH(QStringList, selected);
+    Fixture f;
+    f.addFarms();
+    QAbstractItemModel* m = f.grid->model();
+    QAbstractItemModelTester tester(m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    f.cds.First();
+    f.cds.Next();   // CECÍLIA, selected with Água Branca
+    f.grid->selectionModel()->select(m->index(3, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const QPersistentModelIndex held(m->index(1, 2));
+    const QPersistentModelIndex other(m->index(3, 2));
+    QSignalSpy resets(m, &QAbstractItemModel::modelReset);
+    f.grid->setColumnWidth(1, 123);   // the operator's widths stay
+    const auto selectedNames = [&] {
+        QStringList names;
+        for (int r : f.tools->selectedViewRows())
+            names << f.shownNames().at(r);
+        return names;
+    };
+
+    f.tools->setFindText(find);
+    f.grid->rowOrder()->sort(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    const int at = int(f.shownNames().indexOf(QStringLiteral("CECÍLIA")));
+    QCOMPARE(f.currentName(), QStringLiteral("CECÍLIA"));
+    QCOMPARE(f.grid->currentIndex().row(), at);
+    QCOMPARE(held.row(), at);
+    QCOMPARE(held.data().toString(), QStringLiteral("CECÍLIA"));
+    QCOMPARE(other.isValid(), selected.contains(QStringLiteral("Água Branca")));
+    if (other.isValid())
+        QCOMPARE(other.data().toString(), QStringLiteral("Água Branca"));
+    QCOMPARE(selectedNames(), selected);
+    QCOMPARE(f.grid->columnWidth(1), 123);
+
+    // Every row again, in the dataset's order: the rows kept are where they were.
+    f.tools->setFindText(QString());
+    f.grid->rowOrder()->sort(-1);
+    QCOMPARE(f.grid->currentIndex().row(), 1);
+    QCOMPARE(held.row(), 1);
+    QCOMPARE(other.isValid(), selected.contains(QStringLiteral("Água Branca")));
+    // A row the find hid comes back unselected.
+    const QStringList kept = other.isValid() ? QStringList{"CECÍLIA", "Água Branca"} : QStringList{"CECÍLIA"};
+    QCOMPARE(selectedNames(), kept);
+    QCOMPARE(resets.size(), 0);
+    QCOMPARE(f.grid->columnWidth(1), 123);
 }
 
 void TestGridTools::countWithBrazilianGrouping()
@@ -341,9 +419,9 @@ void TestGridTools::countWithBrazilianGrouping()
             f.add(i, QString::number(i), QStringLiteral("FAZENDA %1").arg(i));
     }
     QCOMPARE(f.countText(), QStringLiteral("2.000 fazendas"));
-    f.grid->setFindText(QStringLiteral("fazenda 1"));
+    f.tools->setFindText(QStringLiteral("fazenda 1"));
     QCOMPARE(f.countText(), QStringLiteral("1.111 de 2.000 fazendas"));
-    f.grid->setFindText(QString());
+    f.tools->setFindText(QString());
     f.cds.EmptyDataSet();
     f.add(1, QString(), QStringLiteral("UMA"));
     QCOMPARE(f.countText(), QStringLiteral("1 fazenda"));
@@ -381,10 +459,10 @@ void TestGridTools::csvReadBack()
     f.add(4, QString(), QStringLiteral("SÃO JOÃO"));
     f.add(5, QStringLiteral("9"), QString());
     f.grid->horizontalHeader()->setSortIndicator(0, Qt::DescendingOrder);
-    f.grid->setFindText(QStringLiteral("a"));   // every row but the 5th (no name, tag 9)
+    f.tools->setFindText(QStringLiteral("a"));   // every row but the 5th (no name, tag 9)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Fazendas.csv"));
-    QCOMPARE(f.grid->exportCsvTo(path), ui::ExportResult::Written);
+    QCOMPARE(f.tools->exportCsvTo(path), ui::ExportResult::Written);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -410,18 +488,18 @@ void TestGridTools::csvRefusedPathLeavesNoFile()
     f.addFarms();
     QTemporaryDir dir;
     const QString missing = dir.filePath(QStringLiteral("não existe/Fazendas.csv"));
-    QCOMPARE(f.grid->exportCsvTo(missing), ui::ExportResult::Failed);
+    QCOMPARE(f.tools->exportCsvTo(missing), ui::ExportResult::Failed);
     QCOMPARE(f.dialogs.notices.size(), 1);
     QVERIFY(f.dialogs.notices.first().startsWith(QStringLiteral("Não foi possível gravar o arquivo")));
     QVERIFY(!QFile::exists(missing));
     // A folder under the chosen name: nothing is written over it, nothing is left beside it.
     const QString taken = dir.filePath(QStringLiteral("Fazendas.csv"));
     QVERIFY(QDir().mkdir(taken));
-    QCOMPARE(f.grid->exportCsvTo(taken), ui::ExportResult::Failed);
+    QCOMPARE(f.tools->exportCsvTo(taken), ui::ExportResult::Failed);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{});
-    QVERIFY(f.grid->proposedExportPath().endsWith(QStringLiteral("/Exportação.csv")));
-    f.grid->setExportName(QStringLiteral("Fazendas"));
-    QCOMPARE(QFileInfo(f.grid->proposedExportPath()).fileName(), QStringLiteral("Fazendas.csv"));
+    QVERIFY(f.tools->proposedExportPath().endsWith(QStringLiteral("/Exportação.csv")));
+    f.tools->setExportName(QStringLiteral("Fazendas"));
+    QCOMPARE(QFileInfo(f.tools->proposedExportPath()).fileName(), QStringLiteral("Fazendas.csv"));
 }
 
 void TestGridTools::findBarKeys()
@@ -433,7 +511,7 @@ void TestGridTools::findBarKeys()
     QVERIFY(QTest::qWaitForWindowActive(&f.window));
     f.grid->setFocus();
     QTest::keyClick(f.grid, Qt::Key_F, Qt::ControlModifier);
-    ui::FindBar* bar = f.grid->findBar();
+    ui::FindBar* bar = f.tools->findBar();
     QVERIFY(bar && bar->isVisible());
     QTRY_VERIFY(bar->geometry().bottom() < f.grid->y());   // above the grid
     QCOMPARE(QApplication::focusWidget(), bar->edit());
@@ -446,18 +524,18 @@ void TestGridTools::findBarKeys()
     QCOMPARE(QApplication::focusWidget(), f.grid);
     QCOMPARE(f.countText(), QStringLiteral("5 fazendas"));
     // The close button does the same.
-    f.grid->openFind();
+    f.tools->openFind();
     QTest::keyClicks(bar->edit(), QStringLiteral("xyz"));
     QCOMPARE(f.shownNames().size(), 0);
     bar->closeButton()->click();
     QCOMPARE(f.shownNames().size(), 5);
     QCOMPARE(bar->text(), QString());
     // Tab and Down go from the box to the rows, the find staying on.
-    f.grid->openFind();
+    f.tools->openFind();
     QTest::keyClicks(bar->edit(), QStringLiteral("vista"));
     QTest::keyClick(bar->edit(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), f.grid);
-    f.grid->openFind();
+    f.tools->openFind();
     QTest::keyClick(bar->edit(), Qt::Key_Down);
     QCOMPARE(QApplication::focusWidget(), f.grid);
     QCOMPARE(f.shownNames(), QStringList{"BOA VISTA"});

@@ -11,6 +11,7 @@
 #include "DmFixture.h"
 #include "ui/DBEdit.h"
 #include "ui/FindBar.h"
+#include "ui/GridTools.h"
 #include "ui/RowOrderModel.h"
 #include "views/ViewAnimal.h"
 #include "views/ViewFazenda.h"
@@ -27,7 +28,7 @@ QStringList shownColumn(ui::DBGrid* grid, int column)
 
 QString count(ui::DBGrid* grid)
 {
-    return static_cast<QLabel*>(grid->footer())->text();
+    return static_cast<QLabel*>(ui::GridTools::of(grid)->footer())->text();
 }
 
 void type(const QString& text)
@@ -79,7 +80,7 @@ void TestGridWindows::farmToolBarWhileFinding()
     QCOMPARE(count(grid), QStringLiteral("4 fazendas"));
     grid->setFocus();
     QTest::keyClick(grid, Qt::Key_F, Qt::ControlModifier);
-    QTest::keyClicks(grid->findBar()->edit(), QStringLiteral("sao jo"));
+    QTest::keyClicks(ui::GridTools::of(grid)->findBar()->edit(), QStringLiteral("sao jo"));
     QCOMPARE(shownColumn(grid, 1), (QStringList{"SÃO JOÃO", "SÃO JOSÉ"}));
     QCOMPARE(count(grid), QStringLiteral("2 de 4 fazendas"));
     QCOMPARE(DmDados->cdsFazendaNOME->asString(), QStringLiteral("SÃO JOÃO"));
@@ -120,7 +121,7 @@ void TestGridWindows::farmToolBarWhileFinding()
 
     // Sorted by name, descending: Próximo follows the order shown.
     grid->horizontalHeader()->setSortIndicator(1, Qt::DescendingOrder);
-    grid->closeFind();
+    ui::GridTools::of(grid)->closeFind();
     QCOMPARE(shownColumn(grid, 1), (QStringList{"XAVANTE", "SÃO JOSÉ", "CECÍLIA", "BOA VISTA"}));
     QCOMPARE(DmDados->cdsFazendaNOME->asString(), QStringLiteral("SÃO JOSÉ"));
     w->btnProximo->click();
@@ -134,8 +135,8 @@ void TestGridWindows::batchSavedWhileFinding()
     auto w = open<TFrmAnimal>();
     QVERIFY(w);
     ui::DBGrid* grid = w->cxGrid1;
-    grid->openFind();
-    grid->findBar()->edit()->setText(QStringLiteral("joao"));
+    ui::GridTools::of(grid)->openFind();
+    ui::GridTools::of(grid)->findBar()->edit()->setText(QStringLiteral("joao"));
     QCOMPARE(shownColumn(grid, 1), QStringList{"6"});
     QCOMPARE(count(grid), QStringLiteral("1 de 2 animais"));
 
@@ -155,7 +156,7 @@ void TestGridWindows::batchSavedWhileFinding()
     // The list is read again and found again: the new animal on SÃO JOÃO is among the rows.
     QCOMPARE(shownColumn(grid, 1), (QStringList{"6", "100"}));
     QCOMPARE(count(grid), QStringLiteral("2 de 4 animais"));
-    QCOMPARE(grid->findBar()->text(), QStringLiteral("joao"));
+    QCOMPARE(ui::GridTools::of(grid)->findBar()->text(), QStringLiteral("joao"));
     QVERIFY(f->dialogs.errors.isEmpty());
 }
 

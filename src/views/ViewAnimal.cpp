@@ -3,6 +3,7 @@
 #include "ui/DBEdit.h"
 #include "ui/DBNumberEdit.h"
 #include "ui/Dialogs.h"
+#include "ui/GridTools.h"
 #include "dataset/Abort.h"
 #include "views/DuplicateTags.h"
 #include "ui/ReadOnlyLook.h"
@@ -58,8 +59,8 @@ TFrmAnimal::TFrmAnimal(QWidget* parent)
     for (int c = 0; c < 3; ++c)
         cxGrid1->horizontalHeader()->resizeSection(c, 100);
     cxGrid1->setAccessibleName(QStringLiteral("Animais"));
-    cxGrid1->setCountWords(QStringLiteral("animal"), QStringLiteral("animais"));
-    cxGrid1->setExportName(QStringLiteral("Animais"));
+    ui::GridTools::of(cxGrid1)->setCountWords(QStringLiteral("animal"), QStringLiteral("animais"));
+    ui::GridTools::of(cxGrid1)->setExportName(QStringLiteral("Animais"));
 
     DBEdit1 = new ui::DBEdit(GroupBox1);
     DBEdit1->setObjectName(QStringLiteral("DBEdit1"));
@@ -106,8 +107,9 @@ TFrmAnimal::TFrmAnimal(QWidget* parent)
     cxGridAnimalTempNOME->setReadOnly(true);
     cxGrid2->setDataEntry(true);
     cxGrid2->setDataModel(cxGridAnimalTemp);
-    cxGrid2->setCountWords(QStringLiteral("animal a incluir"), QStringLiteral("animais a incluir"));
-    cxGrid2->setExportName(QStringLiteral("Animais a incluir"));
+    auto* batchTools = new ui::GridTools(cxGrid2);
+    batchTools->setCountWords(QStringLiteral("animal a incluir"), QStringLiteral("animais a incluir"));
+    batchTools->setExportName(QStringLiteral("Animais a incluir"));
     cxGrid2->horizontalHeader()->resizeSection(0, 140);
     cxGrid2->horizontalHeader()->resizeSection(1, 110);
     cxGrid2->setToolTip(QStringLiteral("Enter passa à próxima célula e, depois da última, inclui outra linha; "

@@ -2,6 +2,7 @@
 #include "dataset/Abort.h"
 #include "ui/Accessibility.h"
 #include "ui/Dialogs.h"
+#include "ui/GridTools.h"
 #include "ui/KeyActions.h"
 #include "ui/WindowFont.h"
 #include "views/Icons.h"
@@ -62,6 +63,7 @@ TBase::TBase(QWidget* parent)
     auto* browse = new QVBoxLayout(TabSheet1);
     browse->setContentsMargins(0, 0, 0, 0);
     cxGrid1 = new ui::DBGrid(TabSheet1);
+    new ui::GridTools(cxGrid1);
     cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
     cxGrid1->setAccessibleName(QStringLiteral("Visualização"));
     cxGrid1DBTableView1 = new ui::DataSetModel(this);

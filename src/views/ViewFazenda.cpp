@@ -2,6 +2,7 @@
 #include "data/UDados.h"
 #include "ui/DBEdit.h"
 #include "ui/Dialogs.h"
+#include "ui/GridTools.h"
 #include "ui/ReadOnlyLook.h"
 #include "views/EditLabel.h"
 #include "views/Refusals.h"
@@ -25,8 +26,8 @@ TFrmFazenda::TFrmFazenda(QWidget* parent)
     cxGrid1DBTableView1NOME = cxGrid1DBTableView1->addColumn(QStringLiteral("NOME"));
     cxGrid1->horizontalHeader()->resizeSection(0, 80);
     cxGrid1->setAccessibleName(QStringLiteral("Fazendas"));
-    cxGrid1->setCountWords(QStringLiteral("fazenda"), QStringLiteral("fazendas"));
-    cxGrid1->setExportName(QStringLiteral("Fazendas"));
+    ui::GridTools::of(cxGrid1)->setCountWords(QStringLiteral("fazenda"), QStringLiteral("fazendas"));
+    ui::GridTools::of(cxGrid1)->setExportName(QStringLiteral("Fazendas"));
 
     DBEdit1 = new ui::DBEdit(GroupBox1);
     DBEdit1->setObjectName(QStringLiteral("DBEdit1"));

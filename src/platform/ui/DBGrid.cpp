@@ -4,31 +4,17 @@
 #include "dataset/DataSource.h"
 #include "ui/DataSetModel.h"
 #include "ui/Dialogs.h"
-#include "ui/FindBar.h"
 #include "ui/RowOrderModel.h"
 
-#include <QApplication>
-#include <QBoxLayout>
-#include <QClipboard>
-#include <QContextMenuEvent>
-#include <QDir>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
-#include <QLocale>
-#include <QTimer>
-#include <QMenu>
 #include <QMouseEvent>
-#include <QProgressDialog>
-#include <QScrollBar>
-#include <QStandardPaths>
+#include <QTimer>
 
 namespace ui {
 
 DBGrid::DBGrid(QWidget* parent)
-    : QTableView(parent), m_delegate(new GridDelegate(this)), m_rows(new RowOrderModel(this)), m_footer(new QLabel(this))
+    : QTableView(parent), m_delegate(new GridDelegate(this)), m_rows(new RowOrderModel(this))
 {
     setItemDelegate(m_delegate);
     verticalHeader()->hide();
@@ -38,41 +24,36 @@ DBGrid::DBGrid(QWidget* parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setWordWrap(false);
     connect(m_delegate, &GridDelegate::buttonPressed, this, &DBGrid::pressButton);
-
-    // The count sits at the left of the horizontal scroll bar's strip, which is always
-    // there; the bar itself shows only when there is something to scroll.
-    m_footer->setObjectName(QStringLiteral("gridCount"));
-    m_footer->setContentsMargins(4, 0, 8, 0);
-    addScrollBarWidget(m_footer, Qt::AlignLeft);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this,
-            [this](int min, int max) { horizontalScrollBar()->setVisible(max > min); });
-    horizontalScrollBar()->setVisible(false);
-    connect(m_rows, &RowOrderModel::countChanged, this, &DBGrid::updateCount);
-    connect(m_rows, &QAbstractItemModel::dataChanged, this, &DBGrid::updateCount);
     connectHeader();
     setDataEntry(false);
 }
 
-void DBGrid::followOrderModel()
+void DBGrid::followReset()
 {
-    // After the view's own handlers, which drop the current index on a reset.
-    if (m_followingOrder)
+    if (!m_model)
         return;
-    m_followingOrder = true;
-    connect(m_rows, &QAbstractItemModel::rowsRemoved, this, [this] { m_removingRows = false; });
-    connect(m_rows, &QAbstractItemModel::modelReset, this, [this] {
-        if (!m_model)
-            return;
-        bindDataSet();
-        m_lastViewRow = 0;
-        followDataSet();
-        // The arrow shows the order in force, however it was chosen.
-        if (!m_dataEntry && horizontalHeader()->sortIndicatorSection() != m_rows->sortColumn()) {
-            const QSignalBlocker quiet(horizontalHeader());
-            horizontalHeader()->setSortIndicator(m_rows->sortColumn(), m_rows->sortOrder());
-        }
-    });
+    bindDataSet();
+    followDataSet();
+    showSortIndicator();
+}
+
+void DBGrid::followLayout()
+{
+    if (!m_model)
+        return;
+    followDataSet();
+    showSortIndicator();
+    if (currentIndex().isValid())
+        scrollTo(currentIndex());
+}
+
+void DBGrid::showSortIndicator()
+{
+    // The arrow shows the order in force, however it was chosen.
+    if (!m_dataEntry && horizontalHeader()->sortIndicatorSection() != m_rows->sortColumn()) {
+        const QSignalBlocker quiet(horizontalHeader());
+        horizontalHeader()->setSortIndicator(m_rows->sortColumn(), m_rows->sortOrder());
+    }
 }
 
 void DBGrid::connectHeader()
@@ -103,11 +84,12 @@ void DBGrid::setDataModel(DataSetModel* model)
     if (!model)
         return;
     model->setEditable(m_dataEntry);
-    followOrderModel();
+    connect(m_rows, &QAbstractItemModel::modelReset, this, &DBGrid::followReset, Qt::UniqueConnection);
+    connect(m_rows, &QAbstractItemModel::layoutChanged, this, &DBGrid::followLayout, Qt::UniqueConnection);
     describeRowCount(this);
     bindDataSet();
     followDataSet();
-    updateCount();
+    emit dataSetBound();
 }
 
 void DBGrid::bindDataSet()
@@ -118,12 +100,11 @@ void DBGrid::bindDataSet()
     if (m_bound)
         disconnect(m_bound, nullptr, this, nullptr);
     m_bound = d;
+    emit dataSetBound();
     if (!d)
         return;
     connect(d, &ds::ClientDataSet::currentChanged, this, [this] { followDataSet(); });
     connect(d, &ds::ClientDataSet::updateRecordRequested, this, [this] { commitEditor(); });
-    connect(d, &ds::ClientDataSet::stateChanged, this, [this] { updateCount(); });
-    connect(d, &ds::ClientDataSet::fetchFinished, this, [this] { updateCount(); });
     // A list read again while a find or a sort is on: its order is made over every row.
     connect(d, &ds::ClientDataSet::reset, this, [this] {
         ds::ClientDataSet* d = dataSet();
@@ -166,6 +147,7 @@ void DBGrid::setDataEntry(bool on)
     setEditTriggers(on ? (DoubleClicked | EditKeyPressed | AnyKeyPressed) : NoEditTriggers);
     // Tab moves between cells while entering data; in browse mode it leaves the grid.
     setTabKeyNavigation(on);
+    emit dataEntryChanged(on);
 }
 
 // ---- the current row, both ways
@@ -175,35 +157,25 @@ void DBGrid::followDataSet()
     ds::ClientDataSet* d = dataSet();
     if (!m_model || !d)
         return;
-    const int row = viewRowOfCurrent();
+    int row = viewRowOfCurrent();
     const QModelIndex cur = currentIndex();
-    // A find that hides the current row moves it onto a row shown, near where it was.
-    if (row < 0 && d->RecNo() >= 0 && m_rows->ordered() && m_rows->rowCount() > 0 && !m_seeking && !m_removingRows
-        && d->State() == ds::DataSetState::Browse) {
-        m_seeking = true;
-        const int to = std::clamp(m_lastViewRow, 0, m_rows->rowCount() - 1);
+    // The dataset's current row is hidden by the find: the row shown where the grid's current
+    // row is becomes current (the first row shown when the find hid the grid's own); the
+    // dataset's currentChanged brings the grid back here.
+    if (row < 0 && d->RecNo() >= 0 && d->State() == ds::DataSetState::Browse && m_rows->rowCount() > 0) {
+        const int to = cur.isValid() ? std::min(cur.row(), m_rows->rowCount() - 1) : 0;
         guarded([&] { d->setRecNo(m_rows->dataRow(to)); });
-        m_seeking = false;
-        if (viewRowOfCurrent() >= 0) {
-            followDataSet();
-            return;
-        }
+        row = viewRowOfCurrent();
     }
     if (row < 0) {
-        if (cur.isValid()) {
-            m_following = true;
+        if (cur.isValid())
             selectionModel()->clearCurrentIndex();
-            m_following = false;
-        }
         return;
     }
     if (cur.isValid() && cur.row() == row)
         return;
     const int column = cur.isValid() ? cur.column() : (m_dataEntry ? std::max(firstEditableColumn(), 0) : 0);
-    m_following = true;
     setCurrentIndex(m_rows->index(row, column));
-    m_following = false;
-    m_lastViewRow = row;
 }
 
 int DBGrid::viewRowOfCurrent() const
@@ -217,9 +189,9 @@ void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previ
     // The base hands the value of the editor left behind to its field first.
     QTableView::currentChanged(current, previous);
     ds::ClientDataSet* d = dataSet();
-    if (current.isValid() && !m_removingRows)
-        m_lastViewRow = current.row();
-    if (m_following || m_removingRows || !d || !current.isValid())
+    // While the dataset drops a row the view moves off it on its own; the dataset then says
+    // which row is current.
+    if (!d || !current.isValid() || m_rows->removingSourceRows())
         return;
     const int row = m_rows->dataRow(current.row());
     if (row == d->RecNo())
@@ -232,9 +204,13 @@ void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previ
 
 void DBGrid::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
 {
-    // The selection model moves the current index off a removed row on its own; the
-    // dataset says afterwards which row is current.
-    m_removingRows = true;
+    // The row below takes the place of a current row that goes, as in the dataset; the
+    // selection model alone would take the row above.
+    const QModelIndex cur = currentIndex();
+    if (cur.isValid() && cur.row() >= start && cur.row() <= end && end + 1 < m_rows->rowCount()) {
+        const QModelIndex below = m_rows->index(end + 1, cur.column());
+        selectionModel()->setCurrentIndex(below, selectionCommand(below));
+    }
     QTableView::rowsAboutToBeRemoved(parent, start, end);
 }
 
@@ -289,12 +265,8 @@ bool DBGrid::appendRow()
         d->Append();
         appended = true;
     });
-    if (appended) {
-        const int column = std::max(firstEditableColumn(), 0);
-        m_following = true;
-        setCurrentIndex(m_rows->index(viewRowOfCurrent(), column));
-        m_following = false;
-    }
+    if (appended)
+        setCurrentIndex(m_rows->index(viewRowOfCurrent(), std::max(firstEditableColumn(), 0)));
     return appended;
 }
 
@@ -372,17 +344,6 @@ void DBGrid::cancelRow()
 void DBGrid::keyPressEvent(QKeyEvent* e)
 {
     const QModelIndex cur = currentIndex();
-    if (e->matches(QKeySequence::Copy)) {
-        commitEditor();
-        copySelection();
-        e->accept();
-        return;
-    }
-    if (e->matches(QKeySequence::Find) && !m_dataEntry) {
-        openFind();
-        e->accept();
-        return;
-    }
     if (m_dataEntry && m_model) {
         const GridColumn* column = cur.isValid() ? m_model->column(cur.column()) : nullptr;
         if (column && column->editor() == GridColumn::Editor::Button && GridDelegate::isButtonKey(e)) {
@@ -439,10 +400,6 @@ void DBGrid::mouseDoubleClickEvent(QMouseEvent* e)
     emit gridDoubleClicked();
 }
 
-} // namespace ui
-
-namespace ui {
-
 // ---- header
 
 void DBGrid::setupHeader()
@@ -453,7 +410,8 @@ void DBGrid::setupHeader()
     h->setSortIndicatorShown(!m_dataEntry);
     if (m_dataEntry) {
         m_rows->sort(-1);
-        closeFind();
+        m_rows->setFilterText(QString());
+        m_rows->releaseFind();
     }
     const QSignalBlocker quiet(h);
     h->setSortIndicator(m_dataEntry ? -1 : m_rows->sortColumn(), m_rows->sortOrder());
@@ -487,198 +445,6 @@ void DBGrid::Next()
     const int v = viewRowOfCurrent();
     if (m_rows->rowCount() > 0)
         d->setRecNo(m_rows->dataRow(v < 0 ? 0 : std::min(v + 1, m_rows->rowCount() - 1)));
-}
-
-// ---- find
-
-void DBGrid::openFind()
-{
-    if (m_dataEntry || !m_model)
-        return;
-    try {
-        fetchAll();   // a find looks at every row
-    } catch (const std::exception& e) {
-        Dialogs::current().error(errorText(e));
-        return;
-    }
-    if (!m_findBar) {
-        m_findBar = new FindBar(parentWidget());
-        // Above the grid in its parent's layout; over the grid's top where there is none.
-        auto* box = parentWidget() ? qobject_cast<QBoxLayout*>(parentWidget()->layout()) : nullptr;
-        if (box && box->indexOf(this) >= 0) {
-            box->insertWidget(box->indexOf(this), m_findBar);
-        } else {
-            m_findBar->setParent(this);
-            m_findBar->setAutoFillBackground(true);
-            m_findBar->setGeometry(0, 0, width(), m_findBar->sizeHint().height());
-        }
-        connect(m_findBar, &FindBar::textChanged, this, &DBGrid::setFindText);
-        connect(m_findBar, &FindBar::closed, this, [this] {
-            closeFind();
-            setFocus(Qt::OtherFocusReason);
-        });
-        connect(m_findBar, &FindBar::toRows, this, [this] { setFocus(Qt::OtherFocusReason); });
-        // Tab (and Enter, where a window turns it into Tab) goes from the box to the rows.
-        setTabOrder(m_findBar->edit(), this);
-    }
-    m_rows->prepareFind();
-    m_findBar->open();
-}
-
-void DBGrid::closeFind()
-{
-    if (!m_findBar)
-        return;
-    {
-        const QSignalBlocker quiet(m_findBar);
-        m_findBar->edit()->clear();
-    }
-    m_findBar->hide();
-    setFindText(QString());
-    m_rows->releaseFind();
-}
-
-void DBGrid::setFindText(const QString& text)
-{
-    commitEditor();
-    m_rows->setFilterText(text);
-    viewport()->update();
-}
-
-// ---- count
-
-void DBGrid::setCountWords(const QString& one, const QString& many)
-{
-    m_one = one;
-    m_many = many;
-    updateCount();
-}
-
-QString DBGrid::countText() const
-{
-    const ds::ClientDataSet* d = dataSet();
-    if (!d || !d->Active())
-        return QString();
-    int total = m_rows->totalRowCount();
-    int shown = m_rows->rowCount();
-    // A data-entry grid counts the rows typed: a new row left untouched is not one.
-    if (d->State() == ds::DataSetState::Insert && !d->Modified()) {
-        --total;
-        if (m_rows->viewRow(d->RecNo()) >= 0)
-            --shown;
-    }
-    const QLocale br(QLocale::Portuguese, QLocale::Brazil);
-    const QString words = total == 1 ? m_one : m_many;
-    QString all = words.isEmpty() ? br.toString(total) : br.toString(total) + QLatin1Char(' ') + words;
-    // Rows still arriving: the count is of those shown so far.
-    if (d->fetchFailed())
-        all += QStringLiteral(" (lista incompleta)");
-    else if (!d->fetchComplete())
-        all += QStringLiteral(" (lendo…)");
-    if (!m_rows->filtering())
-        return all;
-    return br.toString(shown) + QStringLiteral(" de ") + all;
-}
-
-void DBGrid::updateCount()
-{
-    if (auto* label = qobject_cast<QLabel*>(m_footer))
-        label->setText(countText());
-}
-
-// ---- copy and export
-
-std::vector<int> DBGrid::selectedViewRows() const
-{
-    std::vector<int> rows;
-    if (selectionModel()) {
-        for (const QItemSelectionRange& r : selectionModel()->selection())
-            for (int v = r.top(); v <= r.bottom(); ++v)
-                rows.push_back(v);
-    }
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    if (rows.empty() && currentIndex().isValid())
-        rows.push_back(currentIndex().row());
-    return rows;
-}
-
-void DBGrid::copySelection()
-{
-    if (!m_model)
-        return;
-    QApplication::clipboard()->setText(tabSeparatedText(*m_rows, selectedViewRows()));
-}
-
-QString DBGrid::proposedExportPath() const
-{
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString name = (m_exportName.isEmpty() ? QStringLiteral("Exportação") : m_exportName) + QStringLiteral(".csv");
-    return QDir(dir.isEmpty() ? QDir::homePath() : dir).filePath(name);
-}
-
-void DBGrid::exportCsv()
-{
-    commitEditor();
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Exportar para CSV"), proposedExportPath(),
-                                                      QStringLiteral("Arquivos CSV (*.csv);;Todos os arquivos (*)"));
-    if (!path.isEmpty())
-        exportCsvTo(path);
-}
-
-ExportResult DBGrid::exportCsvTo(const QString& path)
-{
-    constexpr int kQuietRows = 50000;   // below this the export is over before a dialog would show
-    fetchAll();
-    std::unique_ptr<QProgressDialog> dialog;
-    const int total = m_rows->rowCount();
-    if (total > kQuietRows) {
-        dialog = std::make_unique<QProgressDialog>(QStringLiteral("Exportando %1…").arg(countText()),
-                                                   QStringLiteral("Cancelar"), 0, total, window());
-        dialog->setWindowTitle(QStringLiteral("Exportar para CSV"));
-        dialog->setWindowModality(Qt::WindowModal);
-        dialog->setMinimumDuration(300);
-        dialog->setAutoClose(false);
-        dialog->setAutoReset(false);
-    }
-    QString error;
-    const ExportResult r = writeCsv(*m_rows, path, &error, [&](int done, int) {
-        if (!dialog)
-            return true;
-        dialog->setValue(done);
-        return !dialog->wasCanceled();
-    });
-    dialog.reset();
-    if (r == ExportResult::Failed)
-        Dialogs::current().notice(error);
-    return r;
-}
-
-void DBGrid::contextMenuEvent(QContextMenuEvent* e)
-{
-    QMenu menu(this);
-    QAction* copy = menu.addAction(QStringLiteral("Copiar"));
-    copy->setShortcut(QKeySequence::Copy);
-    QAction* exportAll = menu.addAction(QStringLiteral("Exportar para CSV…"));
-    if (!m_dataEntry) {
-        menu.addSeparator();
-        QAction* find = menu.addAction(QStringLiteral("Localizar…"));
-        find->setShortcut(QKeySequence::Find);
-        connect(find, &QAction::triggered, this, &DBGrid::openFind);
-    }
-    copy->setEnabled(m_model && m_rows->rowCount() > 0);
-    exportAll->setEnabled(m_model && dataSet() && dataSet()->Active());
-    connect(copy, &QAction::triggered, this, [this] {
-        commitEditor();
-        copySelection();
-    });
-    connect(exportAll, &QAction::triggered, this, [this] { guarded([this] { exportCsv(); }); });
-    if (!actions().isEmpty()) {
-        menu.addSeparator();
-        menu.addActions(actions());
-    }
-    menu.exec(e->globalPos());
-    e->accept();
 }
 
 } // namespace ui

@@ -5,26 +5,24 @@
 // edited; rows cannot be deleted; Ctrl+Tab leaves the grid; a value being typed stays in the
 // row when the grid loses the focus, and is handed over whenever the dataset asks.
 //
-// Every grid counts its rows in a footer, copies the selected rows (Ctrl+C) and exports the
-// rows shown to CSV from its context menu. A browse grid also finds (Ctrl+F opens a find
-// bar above it) and sorts by a click on a column header; its rows pass through a
-// RowOrderModel, and the dataset's current row is the one the grid shows as current.
-// The context menu also offers the actions the window gave the grid (addAction).
+// A browse grid sorts by a click on a column header; its rows pass through a RowOrderModel,
+// and the dataset's current row is the one the grid shows as current. A sort or a find moves
+// the view's current row and selection with their rows (persistent indexes), no bookkeeping
+// in the grid; where a find hides the current row, the first row shown becomes current.
+// The count, the find bar, copy, export and the context menu are a GridTools attached to
+// the grid.
 #pragma once
 
 #include <QPointer>
 #include <QTableView>
-#include <vector>
 
 #include "ui/GridDelegate.h"
-#include "ui/GridText.h"
 
 #include "dataset/ClientDataSet.h"
 
 namespace ui {
 
 class DataSetModel;
-class FindBar;
 class RowOrderModel;
 
 class DBGrid : public QTableView {
@@ -63,33 +61,12 @@ public:
     void Prior();
     void Next();
 
-    // ---- find (browse grids)
-    FindBar* findBar() const { return m_findBar; }
-    void openFind();
-    void closeFind();
-    void setFindText(const QString& text);
-
-    // ---- count: the words for one row and for several come from the application
-    void setCountWords(const QString& one, const QString& many);
-    QString countText() const;
-    QWidget* footer() const { return m_footer; }
-
-    // ---- copy and export
-    // The view rows selected, ascending (the current row when none is selected).
-    std::vector<int> selectedViewRows() const;
-    void copySelection();
-    // The file name proposed for an export, without ".csv" ("Fazendas").
-    void setExportName(const QString& name) { m_exportName = name; }
-    QString proposedExportPath() const;
-    // Asks for a file and exports; a refusal is told in a notice.
-    void exportCsv();
-    // Exports to `path`, with a progress dialog that can cancel for many rows; a refusal is
-    // told in a notice. Answers whether the file was written.
-    ExportResult exportCsvTo(const QString& path);
-
 signals:
     // A double-click anywhere on the rows' area.
     void gridDoubleClicked();
+    // The grid shows another model or dataset (or the same one afresh).
+    void dataSetBound();
+    void dataEntryChanged(bool on);
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
@@ -99,7 +76,6 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
-    void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
     void bindDataSet();
@@ -108,10 +84,12 @@ private:
     bool cellEditable(int column) const;
     int firstEditableColumn() const;
     int viewRowOfCurrent() const;
-    void updateCount();
     void setupHeader();
     void connectHeader();
-    void followOrderModel();
+    void showSortIndicator();
+    // After the view's own handlers, which drop the current index on a reset.
+    void followReset();
+    void followLayout();
     // Fetches the rows still to come before what needs them all.
     void fetchAll();
 
@@ -119,18 +97,8 @@ private:
     QPointer<ds::ClientDataSet> m_bound;
     GridDelegate* m_delegate;
     bool m_dataEntry = false;
-    bool m_following = false;
     bool m_committing = false;
-    bool m_removingRows = false;   // the dataset drops a row; the view's current is not the operator's
-    bool m_followingOrder = false;
-    bool m_seeking = false;        // moving the dataset onto a shown row
-    int m_lastViewRow = 0;         // where the current row was shown, to stay near it
     RowOrderModel* m_rows;
-    FindBar* m_findBar = nullptr;
-    QWidget* m_footer;
-    QString m_one;
-    QString m_many;
-    QString m_exportName;
 };
 
 } // namespace ui

@@ -120,20 +120,14 @@ void RowOrderModel::setFilterText(const QString& text)
         m_matchNeedle.clear();
         m_matches.clear();
     }
-    beginResetModel();
-    rebuild();
-    endResetModel();
-    emit countChanged();
+    changeOrder(QAbstractItemModel::NoLayoutChangeHint);
 }
 
 void RowOrderModel::reorder()
 {
-    beginResetModel();
     dataChangedInSource();
     m_find.clear();
-    rebuild();
-    endResetModel();
-    emit countChanged();
+    changeOrder(QAbstractItemModel::NoLayoutChangeHint);
 }
 
 void RowOrderModel::sort(int column, Qt::SortOrder order)
@@ -145,27 +139,88 @@ void RowOrderModel::sort(int column, Qt::SortOrder order)
     m_sortColumn = column;
     m_sortOrder = order;
     m_sorted.clear();
-    beginResetModel();
-    rebuild();
-    endResetModel();
+    changeOrder(QAbstractItemModel::VerticalSortHint);
+}
+
+void RowOrderModel::changeOrder(QAbstractItemModel::LayoutChangeHint hint)
+{
+    std::vector<int> rows;
+    const bool active = makeOrder(rows);
+    if (showsSameRows(active, rows)) {
+        // Nothing a view sees moves (a find that every row matches): no signal to redo its layout.
+        installOrder(active, rows);
+        emit countChanged();
+        return;
+    }
+    // A sort that leaves out or brings back a row (one edited since the find) is no sort.
+    if ((active ? int(rows.size()) : totalRowCount()) != rowCount())
+        hint = QAbstractItemModel::NoLayoutChangeHint;
+    emit layoutAboutToBeChanged({}, hint);
+    const QModelIndexList from = persistentIndexList();
+    std::vector<int> dataRows;
+    dataRows.reserve(size_t(from.size()));
+    for (const QModelIndex& p : from)
+        dataRows.push_back(dataRow(p.row()));
+    installOrder(active, rows);
+    movePersistentIndexes(from, dataRows);
+    emit layoutChanged({}, hint);
     emit countChanged();
 }
 
+bool RowOrderModel::showsSameRows(bool active, const std::vector<int>& rows) const
+{
+    const int n = active ? int(rows.size()) : totalRowCount();
+    if (n != rowCount())
+        return false;
+    for (int v = 0; v < n; ++v)
+        if ((active ? rows[size_t(v)] : v) != (m_active ? m_rows[size_t(v)] : v))
+            return false;
+    return true;
+}
+
+void RowOrderModel::movePersistentIndexes(const QModelIndexList& from, const std::vector<int>& dataRows)
+{
+    // Each index follows its dataset row; one whose row is no longer shown becomes invalid.
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (qsizetype i = 0; i < from.size(); ++i) {
+        const int v = viewRow(dataRows[size_t(i)]);
+        to.push_back(v < 0 ? QModelIndex() : createIndex(v, from[i].column()));
+    }
+    changePersistentIndexList(from, to);
+}
+
 void RowOrderModel::rebuild()
+{
+    std::vector<int> rows;
+    const bool active = makeOrder(rows);
+    installOrder(active, rows);
+}
+
+void RowOrderModel::installOrder(bool active, std::vector<int>& rows)
+{
+    m_active = active;
+    m_rows.swap(rows);
+    if (m_active) {
+        rebuildInverse();
+        return;
+    }
+    // The identity holds no vectors.
+    m_rows.clear();
+    m_rows.shrink_to_fit();
+    m_viewOf.clear();
+    m_viewOf.shrink_to_fit();
+}
+
+bool RowOrderModel::makeOrder(std::vector<int>& rows)
 {
     const DataSetModel* m = dataModel();
     const ds::ClientDataSet* d = m ? m->dataSet() : nullptr;
     const int n = m ? m->rowCount() : 0;
     const bool sorting = m_sortColumn >= 0 && m_sortColumn < columnCount() && m->column(m_sortColumn)->field();
-    if (!d || (!filtering() && !sorting)) {
-        m_active = false;
-        m_rows.clear();
-        m_rows.shrink_to_fit();
-        m_viewOf.clear();
-        m_viewOf.shrink_to_fit();
-        return;
-    }
-    m_active = true;
+    rows.clear();
+    if (!d || (!filtering() && !sorting))
+        return false;
 
     const std::vector<int>* base = nullptr;
     std::vector<int> identity;
@@ -186,9 +241,8 @@ void RowOrderModel::rebuild()
     }
 
     if (!filtering()) {
-        m_rows = *base;
-        rebuildInverse();
-        return;
+        rows = *base;
+        return true;
     }
 
     if (!m_find.built() || m_find.rowCount() != n) {
@@ -205,12 +259,11 @@ void RowOrderModel::rebuild()
     m_matchNeedle = m_needle;
 
     const int pinned = pinnedRow();
-    m_rows.clear();
-    m_rows.reserve(m_matches.size() + 1);
+    rows.reserve(m_matches.size() + 1);
     for (int r : *base)
         if (m_hit[size_t(r)] || r == pinned)
-            m_rows.push_back(r);
-    rebuildInverse();
+            rows.push_back(r);
+    return true;
 }
 
 void RowOrderModel::rebuildInverse()
@@ -347,18 +400,25 @@ void RowOrderModel::sourceRowsInserted(int first, int last)
 
 void RowOrderModel::sourceRowsAboutToBeRemoved(int first, int last)
 {
+    m_sourceRemoval = true;
     if (!m_active) {
         beginRemoveRows(QModelIndex(), first, last);
         return;
     }
-    // The dataset removes one row at a time.
+    // The dataset removes one row at a time; a row hidden by the find leaves the rows shown as
+    // they are.
     m_removing = first == last ? viewRow(first) : -1;
-    if (m_removing >= 0)
+    if (m_removing >= 0) {
         beginRemoveRows(QModelIndex(), m_removing, m_removing);
+    } else if (first != last) {
+        emit layoutAboutToBeChanged();
+        m_removedFrom = persistentIndexList();
+    }
 }
 
 void RowOrderModel::sourceRowsRemoved(int first, int last)
 {
+    m_sourceRemoval = false;
     for (int r = last; r >= first; --r)
         m_find.removeRow(r);
     dataChangedInSource();
@@ -368,22 +428,28 @@ void RowOrderModel::sourceRowsRemoved(int first, int last)
         return;
     }
     const int count = last - first + 1;
+    const auto after = [&](int r) { return r > last ? r - count : r < first ? r : -1; };
+    std::vector<int> movedRows;
+    if (first != last) {
+        // Several rows at once (never done by the dataset): the indexes follow their rows.
+        movedRows.reserve(size_t(m_removedFrom.size()));
+        for (const QModelIndex& p : std::as_const(m_removedFrom))
+            movedRows.push_back(after(dataRow(p.row())));
+    }
     std::vector<int> rows;
     rows.reserve(m_rows.size());
-    for (int r : m_rows) {
-        if (r >= first && r <= last)
-            continue;
-        rows.push_back(r > last ? r - count : r);
-    }
+    for (int r : m_rows)
+        if (after(r) >= 0)
+            rows.push_back(after(r));
     m_rows.swap(rows);
     rebuildInverse();
     if (m_removing >= 0) {
         m_removing = -1;
         endRemoveRows();
     } else if (first != last) {
-        // Several rows at once (never done by the dataset): start afresh.
-        beginResetModel();
-        endResetModel();
+        movePersistentIndexes(m_removedFrom, movedRows);
+        m_removedFrom.clear();
+        emit layoutChanged();
     }
     emit countChanged();
 }

@@ -6,6 +6,12 @@
 // being edited or appended is always shown. A row that is appended while a find or a sort
 // is on goes to the end, and a row that changes keeps its place: the order is made afresh
 // only when the find text or the sort changes, or the dataset is reloaded.
+//
+// A new order is told as QSortFilterProxyModel tells it, never by a reset: between
+// layoutAboutToBeChanged and layoutChanged every persistent index moves with its dataset row,
+// and one whose row the find hides becomes invalid. So a view's current row and selection,
+// and a screen reader's place, outlive a sort and each keystroke of a find. Only a dataset
+// reset (or a new source) resets this model.
 #pragma once
 
 #include <QAbstractProxyModel>
@@ -51,6 +57,8 @@ public:
     int viewRow(int dataRow) const;   // -1 when hidden
     int dataRow(int viewRow) const;   // -1 when out of range
     int totalRowCount() const;        // every row of the dataset
+    // The dataset is removing rows: the current row it keeps is its own to say.
+    bool removingSourceRows() const { return m_sourceRemoval; }
 
     QModelIndex mapToSource(const QModelIndex& proxy) const override;
     QModelIndex mapFromSource(const QModelIndex& source) const override;
@@ -67,6 +75,15 @@ signals:
 
 private:
     void rebuild();
+    // The rows shown (view row → dataset row) made afresh; false for the dataset's own order.
+    bool makeOrder(std::vector<int>& rows);
+    // Puts the rows made afresh in place as QSortFilterProxyModel does: between
+    // layoutAboutToBeChanged and layoutChanged, persistent indexes moved with their rows.
+    void changeOrder(QAbstractItemModel::LayoutChangeHint hint);
+    void installOrder(bool active, std::vector<int>& rows);
+    // Whether `rows` shows what is shown now, row for row.
+    bool showsSameRows(bool active, const std::vector<int>& rows) const;
+    void movePersistentIndexes(const QModelIndexList& from, const std::vector<int>& dataRows);
     void rebuildInverse();
     std::vector<int> fieldsOfColumns() const;
     int pinnedRow() const;
@@ -96,6 +113,8 @@ private:
     std::vector<int> m_matches;          // dataset rows that matched it, ascending
     std::vector<char> m_hit;
     int m_removing = -1;                 // the view row being removed
+    bool m_sourceRemoval = false;        // between the dataset's rowsAboutToBeRemoved and rowsRemoved
+    QModelIndexList m_removedFrom;       // persistent indexes when several rows go at once
     std::vector<QMetaObject::Connection> m_sourceConnections;
 };
 

@@ -1,0 +1,79 @@
+// What every grid offers beside its rows: the count of rows in a footer, Ctrl+C to copy the
+// rows selected, the export to CSV and, in a browse grid, the find bar (Ctrl+F) above it;
+// the grid's context menu offers them, with the actions the window gave the grid (addAction).
+//
+// Attached to one grid, whose child it becomes and whose life it shares; the grid knows
+// nothing of it. The find narrows the grid's RowOrderModel; everything else reads the rows
+// as the grid shows them.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <vector>
+
+#include "ui/GridText.h"
+
+class QLabel;
+class QWidget;
+
+namespace ds {
+class ClientDataSet;
+}
+
+namespace ui {
+
+class DBGrid;
+class FindBar;
+
+class GridTools : public QObject {
+    Q_OBJECT
+public:
+    explicit GridTools(DBGrid* grid);
+    // The tools attached to `grid`, or null.
+    static GridTools* of(const DBGrid* grid);
+    DBGrid* grid() const { return m_grid; }
+
+    // ---- find (browse grids)
+    FindBar* findBar() const { return m_findBar; }
+    void openFind();
+    void closeFind();
+    void setFindText(const QString& text);
+
+    // ---- count: the words for one row and for several come from the application
+    void setCountWords(const QString& one, const QString& many);
+    QString countText() const;
+    QWidget* footer() const;
+
+    // ---- copy and export
+    // The view rows selected, ascending (the current row when none is selected).
+    std::vector<int> selectedViewRows() const;
+    void copySelection();
+    // The file name proposed for an export, without ".csv" ("Fazendas").
+    void setExportName(const QString& name) { m_exportName = name; }
+    QString proposedExportPath() const;
+    // Asks for a file and exports; a refusal is told in a notice.
+    void exportCsv();
+    // Exports to `path`, with a progress dialog that can cancel for many rows; a refusal is
+    // told in a notice. Answers whether the file was written.
+    ExportResult exportCsvTo(const QString& path);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void setupFooter();
+    void bindDataSet();
+    void updateCount();
+    void showMenu(const QPoint& at);
+    void fetchAll();
+
+    DBGrid* m_grid;
+    QPointer<ds::ClientDataSet> m_bound;
+    FindBar* m_findBar = nullptr;
+    QLabel* m_footer;
+    QString m_one;
+    QString m_many;
+    QString m_exportName;
+};
+
+} // namespace ui
