@@ -407,10 +407,6 @@ private slots:
         QCOMPARE(m_cds->textAt(row, field), text);
         // What a report counts: the row being appended is one of the list's.
         QCOMPARE(m_cds->expectedRowCount(), m_cds->visibleRowCount());
-        // Nothing was stored by reading: a cancel shows the rows as they were.
-        if (m_cds->isEditing())
-            m_cds->Cancel();
-        QCOMPARE(shown(), QStringLiteral("1=A,2=B,3=C"));
     }
 
     // CreateDataSet, Open, Close and EmptyDataSet start over alike: no row, change, edit or

@@ -204,6 +204,9 @@ private:
     void notify(void (ClientDataSet::*signal)(Params...), Args&&... args);
     void notifyStateAndCurrent();
     void notifyReset();   // the rows afresh, then the state and the current row
+    // The one way the list starts over (CreateDataSet, Open, Close, EmptyDataSet): the fetch
+    // and the refresh stop, rows, changes and the edit buffer go, and `fill` may read new
+    // rows. The views hear one reset, then the state if it changed, then the current row.
     void startOver(DataSetState state, const std::function<void()>& fill = {});
     void clearRows();
     std::vector<QVariant> rowValues(int row) const;
