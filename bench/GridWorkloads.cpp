@@ -36,17 +36,16 @@ struct Rows {
     std::vector<std::string> tag, name;
     explicit Rows(const ds::ClientDataSet& d)
     {
-        const ds::RowStore& s = d.store();
-        const int n = s.rowCount();
+        const int n = d.RecordCount();
         id.reserve(size_t(n));
         farm.reserve(size_t(n));
         tag.reserve(size_t(n));
         name.reserve(size_t(n));
         for (int r = 0; r < n; ++r) {
-            id.push_back(s.integer(r, 0));
-            tag.emplace_back(s.utf8(r, 1));
-            farm.push_back(s.integer(r, 2));
-            name.emplace_back(s.isNull(r, 3) ? std::string_view() : s.utf8(r, 3));
+            id.push_back(d.cellAt(r, 0).integer);
+            tag.emplace_back(d.cellAt(r, 1).utf8);
+            farm.push_back(d.cellAt(r, 2).integer);
+            name.emplace_back(d.cellAt(r, 3).utf8);
         }
     }
     size_t size() const { return id.size(); }

@@ -33,7 +33,7 @@ Timings loadAnimals(Context& c, long long rows)
     const long long after = residentBytes();
     char extra[96];
     std::snprintf(extra, sizeof extra, " rss_per_row=%lld store_per_row=%zu", (after - before) / std::max(1LL, rows),
-                  m.dm.cdsAnimal->store().bytesUsed() / size_t(std::max(1LL, rows)));
+                  m.dm.cdsAnimal->bytesUsed() / size_t(std::max(1LL, rows)));
     report("load_animals", rows, t.app, t.base, extra);
     return t;
 }

@@ -1,5 +1,6 @@
 // The cached dataset layer on a real database: states, moving, the change log, its signals,
-// and ApplyUpdates with rows changed behind its back or refused, and why.
+// the visible cells with the edit buffer, starting over, the background refresh, and
+// ApplyUpdates with rows changed behind its back or refused, and why.
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -24,6 +25,29 @@ class TestDataSet : public QObject {
     QString stored() const
     {
         return m_db->scalar(QStringLiteral("select cast(list(id || '=' || coalesce(nome, '<null>'), ',') as varchar(2000)) from (select * from fazenda order by id);"));
+    }
+
+    // The rows as the dataset shows them, in the form of stored().
+    QString shown() const
+    {
+        QStringList rows;
+        for (int r = 0; r < m_cds->RecordCount(); ++r)
+            rows << m_cds->textAt(r, 0) + QLatin1Char('=')
+                    + (m_cds->cellAt(r, 1).isNull() ? QStringLiteral("<null>") : m_cds->textAt(r, 1));
+        return rows.join(QLatin1Char(','));
+    }
+
+    static QString describe(const Cell& c)
+    {
+        switch (c.kind) {
+        case Cell::Kind::Null:
+            return QStringLiteral("null");
+        case Cell::Kind::Integer:
+            return QString::number(c.integer);
+        case Cell::Kind::Text:
+            return QLatin1Char('\'') + QString::fromUtf8(c.utf8.data(), qsizetype(c.utf8.size())) + QLatin1Char('\'');
+        }
+        return QString();
     }
 
 private slots:
@@ -336,6 +360,157 @@ private slots:
         m_db->isql(QStringLiteral("insert into fazenda values (4, null); insert into fazenda values (5, 'SÃO JOÃO');"));
         m_cds->Refresh();
         QCOMPARE(m_cds->findRow(m_cds->findField(field)->index(), value), row);
+    }
+
+    // A visible cell is the edit buffer's for the row being edited or appended, and the
+    // stored row's for every other.
+    void visibleCellsReadTheEditBuffer_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<bool>("editing");
+        QTest::newRow("stored integer") << "browse" << 1 << 0 << "2" << false;
+        QTest::newRow("stored text") << "browse" << 1 << 1 << "'B'" << false;
+        QTest::newRow("edited text") << "edit" << 0 << 1 << "'SÃO JOÃO'" << true;
+        QTest::newRow("edited row, untouched field") << "edit" << 0 << 0 << "1" << true;
+        QTest::newRow("another row while editing") << "edit" << 1 << 1 << "'B'" << false;
+        QTest::newRow("field cleared in the edit") << "clear" << 0 << 1 << "null" << true;
+        QTest::newRow("appended row") << "append" << 3 << 0 << "9" << true;
+        QTest::newRow("appended row, untouched field") << "append" << 3 << 1 << "null" << true;
+        QTest::newRow("last stored row while appending") << "append" << 2 << 1 << "'C'" << false;
+        QTest::newRow("past the rows") << "browse" << 3 << 0 << "null" << false;
+        QTest::newRow("before the rows") << "browse" << -1 << 0 << "null" << false;
+    }
+    void visibleCellsReadTheEditBuffer()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, row);
+        QFETCH(int, field);
+        QFETCH(QString, cell);
+        QFETCH(bool, editing);
+        if (action == QLatin1String("edit")) {
+            m_cds->Edit();
+            m_nome->setAsString(QStringLiteral("SÃO JOÃO"));
+        } else if (action == QLatin1String("clear")) {
+            m_cds->Edit();
+            m_nome->clear();
+        } else if (action == QLatin1String("append")) {
+            m_cds->Append();
+            m_id->setAsInteger(9);
+        }
+        QCOMPARE(describe(m_cds->cellAt(row, field)), cell);
+        QCOMPARE(m_cds->isEditing(row), editing);
+        QCOMPARE(m_cds->isEditing(), action != QLatin1String("browse"));
+        const QString text = cell == QLatin1String("null") ? QString() : QString(cell).remove(QLatin1Char('\''));
+        QCOMPARE(m_cds->textAt(row, field), text);
+        // What a report counts: the row being appended is one of the list's.
+        QCOMPARE(m_cds->expectedRowCount(), m_cds->visibleRowCount());
+    }
+
+    // CreateDataSet, Open, Close and EmptyDataSet start over alike: no row, change, edit or
+    // refresh of before is left, and the views hear one reset, then the state if it changed
+    // and the current row.
+    void everyWayOfStartingOverDropsTheSame_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("resets");
+        QTest::addColumn<int>("stateSignals");
+        QTest::newRow("CreateDataSet") << "create" << int(DataSetState::Browse) << 0 << 2 << 2;   // closes first
+        QTest::newRow("Open") << "open" << int(DataSetState::Browse) << 3 << 1 << 1;
+        QTest::newRow("Close") << "close" << int(DataSetState::Inactive) << 0 << 1 << 1;
+        QTest::newRow("EmptyDataSet") << "empty" << int(DataSetState::Browse) << 0 << 1 << 0;
+    }
+    void everyWayOfStartingOverDropsTheSame()
+    {
+        QFETCH(QString, operation);
+        QFETCH(int, state);
+        QFETCH(int, rows);
+        QFETCH(int, resets);
+        QFETCH(int, stateSignals);
+        m_cds->Last();
+        m_cds->Edit();
+        m_nome->setAsString(QStringLiteral("PENDING"));
+        m_cds->Post();
+        m_cds->RefreshInBackground();
+        if (operation == QLatin1String("open"))
+            m_cds->Close();
+        QSignalSpy aboutToReset(m_cds.get(), &ClientDataSet::aboutToReset);
+        QSignalSpy reset(m_cds.get(), &ClientDataSet::reset);
+        QSignalSpy stateChanged(m_cds.get(), &ClientDataSet::stateChanged);
+        QSignalSpy current(m_cds.get(), &ClientDataSet::currentChanged);
+        if (operation == QLatin1String("create"))
+            m_cds->CreateDataSet();
+        else if (operation == QLatin1String("open"))
+            m_cds->Open();
+        else if (operation == QLatin1String("close"))
+            m_cds->Close();
+        else
+            m_cds->EmptyDataSet();
+        QCOMPARE(int(m_cds->State()), state);
+        QCOMPARE(m_cds->RecordCount(), rows);
+        QCOMPARE(m_cds->ChangeCount(), 0);
+        QVERIFY(!m_cds->Modified());
+        QVERIFY(!m_cds->refreshing());
+        QVERIFY(m_cds->fetchComplete());
+        QCOMPARE(m_cds->RecNo(), rows > 0 ? 0 : -1);
+        QCOMPARE(m_cds->Eof(), rows == 0);
+        QCOMPARE(aboutToReset.count(), resets);
+        QCOMPARE(reset.count(), resets);
+        QCOMPARE(stateChanged.count(), stateSignals);
+        QVERIFY(!current.isEmpty());
+        QCOMPARE(current.last().first().toInt(), m_cds->RecNo());
+        if (rows > 0)
+            QCOMPARE(shown(), QStringLiteral("1=A,2=B,3=C"));
+    }
+
+    // A background refresh takes its rows only when the list is quiet: not while a row is
+    // edited, a change is pending or the controls are disabled. A write meanwhile makes it
+    // begin again, so the rows it brings are never older than the list's own.
+    void aRefreshWaitsForAQuietList_data()
+    {
+        QTest::addColumn<QString>("hold");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("a row being edited") << "edit" << "1=A,2=B,3=OTHER";
+        QTest::newRow("a pending change, then applied") << "pending" << "1=MINE,2=B,3=OTHER";
+        QTest::newRow("controls disabled") << "disabled" << "1=A,2=B,3=OTHER";
+    }
+    void aRefreshWaitsForAQuietList()
+    {
+        QFETCH(QString, hold);
+        QFETCH(QString, expected);
+        m_db->isql(QStringLiteral("update fazenda set nome = 'OTHER' where id = 3;"));
+        QSignalSpy finished(m_cds.get(), &ClientDataSet::fetchFinished);
+        m_cds->RefreshInBackground();
+        QVERIFY(m_cds->refreshing());
+        if (hold == QLatin1String("edit")) {
+            m_cds->Edit();
+        } else if (hold == QLatin1String("pending")) {
+            m_cds->Edit();
+            m_nome->setAsString(QStringLiteral("MINE"));
+            m_cds->Post();
+        } else {
+            m_cds->DisableControls();
+        }
+        QTest::qWait(200);   // time enough to read three rows
+        QVERIFY(m_cds->refreshing());
+        QCOMPARE(m_cds->textAt(2, 1), QStringLiteral("C"));
+        QCOMPARE(finished.count(), 0);
+
+        if (hold == QLatin1String("edit"))
+            m_cds->Cancel();
+        else if (hold == QLatin1String("pending"))
+            QCOMPARE(m_cds->ApplyUpdates(0), 0);
+        else
+            m_cds->EnableControls();
+        QTRY_VERIFY(!m_cds->refreshing());
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(shown(), expected);
+        QCOMPARE(stored(), expected);
+        QCOMPARE(m_cds->RecNo(), 0);
     }
 
     void disabledControlsHearOneResetAtTheEnd()

@@ -15,11 +15,11 @@ using namespace ds;
 
 namespace {
 
-using Cell = std::optional<std::variant<qint32, std::string>>;
+using RefCell = std::optional<std::variant<qint32, std::string>>;
 
 struct RefRow {
     quint32 id;
-    std::vector<Cell> cells;
+    std::vector<RefCell> cells;
 };
 
 const std::vector<ColumnKind> kKinds{ColumnKind::Integer, ColumnKind::Text, ColumnKind::RepeatedText,
@@ -36,14 +36,18 @@ QString difference(const RowStore& s, const std::vector<RefRow>& ref)
         if (s.rowOf(ref[size_t(r)].id) != r)
             return QStringLiteral("id %1 found at %2, expected %3").arg(ref[size_t(r)].id).arg(s.rowOf(ref[size_t(r)].id)).arg(r);
         for (size_t c = 0; c < kKinds.size(); ++c) {
-            const Cell& want = ref[size_t(r)].cells[c];
+            const RefCell& want = ref[size_t(r)].cells[c];
             const int col = int(c);
-            if (s.isNull(r, col) != !want.has_value())
+            const Cell cell = s.cell(r, col);
+            if (s.isNull(r, col) != !want.has_value() || cell.isNull() != !want.has_value())
                 return QStringLiteral("row %1 col %2: null %3").arg(r).arg(c).arg(s.isNull(r, col));
             if (!want)
                 continue;
-            if (kKinds[c] == ColumnKind::Integer ? s.integer(r, col) != std::get<qint32>(*want)
-                                                 : s.utf8(r, col) != std::get<std::string>(*want))
+            const bool integer = kKinds[c] == ColumnKind::Integer;
+            if (integer ? s.integer(r, col) != std::get<qint32>(*want) || cell.kind != Cell::Kind::Integer
+                              || cell.integer != std::get<qint32>(*want)
+                        : s.utf8(r, col) != std::get<std::string>(*want) || cell.kind != Cell::Kind::Text
+                              || cell.utf8 != std::get<std::string>(*want))
                 return QStringLiteral("row %1 col %2: %3").arg(r).arg(c).arg(s.value(r, col).toString());
         }
     }
@@ -100,7 +104,7 @@ private slots:
                     nextId += quint32(1 + pick(3));
                 const quint32 id = nextId++;
                 QCOMPARE(s.appendRow(id), int(ref.size()));
-                ref.push_back({id, std::vector<Cell>(kKinds.size())});
+                ref.push_back({id, std::vector<RefCell>(kKinds.size())});
                 const int r = int(ref.size()) - 1;
                 if (pick(5)) {
                     const qint32 v = qint32(rnd());

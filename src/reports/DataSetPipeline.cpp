@@ -31,7 +31,7 @@ int DataSetPipeline::rowCount() const
     // While rows still arrive, the count statement tells how many the list will hold.
     if (!d || !d->Active())
         return 0;
-    return d->expectedRowCount() + (d->State() == ds::DataSetState::Insert ? 1 : 0);
+    return d->expectedRowCount();
 }
 
 int DataSetPipeline::fieldIndex(const QString& name) const

@@ -9,15 +9,10 @@ bool blank(const QVariant& v)
     return !v.isValid() || v.isNull() || v.toString().isEmpty();
 }
 
-bool editing(const ds::ClientDataSet& d)
-{
-    return d.Active() && (d.State() == ds::DataSetState::Edit || d.State() == ds::DataSetState::Insert);
-}
-
 // Hands what the controls hold to the fields; false when a field refused it.
 bool handOver(ds::ClientDataSet& d)
 {
-    if (!editing(d))
+    if (!d.isEditing())
         return true;
     try {
         d.UpdateRecord();
@@ -30,16 +25,16 @@ bool handOver(ds::ClientDataSet& d)
 
 bool editHoldsChanges(ds::ClientDataSet& d)
 {
-    if (!editing(d))
+    if (!d.isEditing())
         return false;
     if (!handOver(d))
         return true;
     const bool inserting = d.State() == ds::DataSetState::Insert;
-    const int row = inserting ? d.RecordCount() : d.RecNo();
+    const int row = d.RecNo();
     for (int f = 0; f < d.fieldCount(); ++f) {
         const QVariant now = d.valueAt(row, f);
-        if (inserting ? !blank(now) : (blank(now) != blank(d.store().value(row, f))
-                                       || (!blank(now) && now != d.store().value(row, f))))
+        const QVariant posted = d.postedValueAt(row, f);
+        if (inserting ? !blank(now) : (blank(now) != blank(posted) || (!blank(now) && now != posted)))
             return true;
     }
     return false;

@@ -1,38 +1,24 @@
 #include "dataset/ClientDataSet.h"
-#include "dataset/Abort.h"
 #include "dataset/DataSetError.h"
 #include "dataset/DataSetProvider.h"
 #include "dataset/RowStream.h"
 #include "dataset/WaitHooks.h"
 #include "db/Statement.h"
 
-#include <QTimer>
 #include <climits>
 
 namespace ds {
-
-namespace {
-// A step of background fetching: short enough that the window never seems to pause.
-constexpr int kSliceMs = 12;
-}
 
 ClientDataSet::ClientDataSet(const QString& name, QObject* parent)
     : QObject(parent), m_name(name)
 {
     setObjectName(name);
-    m_pullTimer = new QTimer(this);
-    m_pullTimer->setInterval(0);
-    connect(m_pullTimer, &QTimer::timeout, this, &ClientDataSet::pullInBackground);
-    m_sideTimer = new QTimer(this);
-    m_sideTimer->setInterval(0);
-    connect(m_sideTimer, &QTimer::timeout, this, &ClientDataSet::pullSide);
+    connect(&m_fetch, &StreamingFetch::arrived, this, &ClientDataSet::announceArrived);
+    connect(&m_fetch, &StreamingFetch::completed, this, &ClientDataSet::fetchCompleted);
+    connect(&m_refresh, &BackgroundRefresh::ready, this, &ClientDataSet::settleRefresh);
 }
 
-ClientDataSet::~ClientDataSet()
-{
-    dropStream();
-    CancelRefresh();
-}
+ClientDataSet::~ClientDataSet() = default;
 
 Field* ClientDataSet::addField(const QString& fieldName, FieldType type, int size)
 {
@@ -67,7 +53,7 @@ void ClientDataSet::checkActive() const
 
 void ClientDataSet::checkEditing() const
 {
-    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
+    if (!isEditing())
         throw DataSetError(QStringLiteral("%1: o conjunto de dados não está em modo de edição ou inserção.").arg(m_name));
 }
 
@@ -122,8 +108,8 @@ void ClientDataSet::writeRow(int row, const std::vector<QVariant>& values)
 
 QVariant ClientDataSet::currentValue(int field) const
 {
-    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)
-        return m_buffer[size_t(field)];
+    if (isEditing())
+        return m_buffer.value(field);
     if (m_state == DataSetState::Browse && m_current >= 0 && m_current < m_store.rowCount())
         return m_store.value(m_current, field);
     return QVariant();
@@ -147,9 +133,8 @@ void ClientDataSet::assign(Field& f, const QVariant& v)
         f.m_validating = outer;
         checkEditing();
     }
-    m_buffer[size_t(f.index())] = value;
-    m_modified = true;
-    notify(&ClientDataSet::fieldChanged, m_state == DataSetState::Insert ? m_store.rowCount() : m_current, &f);
+    m_buffer.set(f.index(), value);
+    notify(&ClientDataSet::fieldChanged, m_current, &f);
 }
 
 // ---- bound controls
@@ -167,7 +152,7 @@ void ClientDataSet::EnableControls()
     if (m_controlsDisabled == 0 || --m_controlsDisabled > 0)
         return;
     notifyReset();
-    sideCheck();
+    settleRefresh();
 }
 
 // ---- opening and closing
@@ -180,28 +165,50 @@ std::vector<ColumnKind> ClientDataSet::columnKinds() const
     return kinds;
 }
 
-void ClientDataSet::resetRows()
+RowCopy ClientDataSet::rowCopy(const db::Statement& st)
+{
+    return RowCopy(m_fields, st, m_nextRowId);
+}
+
+void ClientDataSet::clearRows()
 {
     m_store.setColumns(columnKinds());
     m_changes.clear();
     m_log.clear();
     m_refusals.clear();
     m_buffer.clear();
-    m_modified = false;
+}
+
+void ClientDataSet::startOver(DataSetState state, const std::function<void()>& fill)
+{
+    m_fetch.stop();
+    m_refresh.cancel();
+    notify(&ClientDataSet::aboutToReset);
+    clearRows();
+    if (fill) {
+        try {
+            fill();
+        } catch (...) {
+            clearRows();
+            notify(&ClientDataSet::reset);
+            throw;
+        }
+    }
+    const bool stateChanges = m_state != state;
+    m_state = state;
+    m_current = m_store.rowCount() > 0 ? 0 : -1;
+    m_eof = m_store.rowCount() == 0;
+    notify(&ClientDataSet::reset);
+    if (stateChanges)
+        notify(&ClientDataSet::stateChanged, m_state);
+    notify(&ClientDataSet::currentChanged, m_current);
 }
 
 void ClientDataSet::CreateDataSet()
 {
     if (Active())
         Close();
-    dropStream();
-    m_fetchFailed = false;
-    notify(&ClientDataSet::aboutToReset);
-    resetRows();
-    m_state = DataSetState::Browse;
-    m_current = -1;
-    m_eof = m_bof = true;
-    notifyReset();
+    startOver(DataSetState::Browse);
 }
 
 void ClientDataSet::Open()
@@ -210,32 +217,19 @@ void ClientDataSet::Open()
         return;
     if (!m_provider)
         throw DataSetError(QStringLiteral("%1: nenhum provedor definido.").arg(m_name));
-    dropStream();
-    m_fetchFailed = false;
-    notify(&ClientDataSet::aboutToReset);
-    resetRows();
-    try {
+    // Rows read here are told by the reset that ends the opening, not one by one.
+    startOver(DataSetState::Browse, [this] {
         if (m_firstChunk > 0 && m_provider->connection()) {
-            m_stream = m_provider->openStream();
-            m_streamColumns = streamColumns(m_stream->row());
-            m_streamedRows = 0;
-            pull(m_firstChunk, QDeadlineTimer(QDeadlineTimer::Forever), nullptr, false);
+            std::unique_ptr<RowStream> stream = m_provider->openStream();
+            RowCopy copy = rowCopy(stream->row());
+            m_fetch.begin(std::move(stream), std::move(copy));
+            m_fetch.read(m_firstChunk, QDeadlineTimer(QDeadlineTimer::Forever));
         } else {
             m_provider->fetch(*this);
         }
-    } catch (...) {
-        dropStream();
-        resetRows();
-        notify(&ClientDataSet::reset);
-        throw;
-    }
-    m_state = DataSetState::Browse;
-    m_current = m_store.rowCount() > 0 ? 0 : -1;
-    m_bof = true;
-    m_eof = m_store.rowCount() == 0;
-    notifyReset();
-    if (m_stream)
-        m_pullTimer->start();
+    });
+    if (m_fetch.state() == StreamingFetch::State::Arriving)
+        m_fetch.continueInBackground();
     else
         emit fetchFinished();
 }
@@ -244,15 +238,7 @@ void ClientDataSet::Close()
 {
     if (!Active())
         return;
-    dropStream();
-    CancelRefresh();
-    m_fetchFailed = false;
-    notify(&ClientDataSet::aboutToReset);
-    resetRows();
-    m_state = DataSetState::Inactive;
-    m_current = -1;
-    m_eof = m_bof = true;
-    notifyReset();
+    startOver(DataSetState::Inactive);
 }
 
 void ClientDataSet::Refresh()
@@ -275,7 +261,7 @@ void ClientDataSet::Refresh()
     }
     const int row = rowToKeep(key, oldRow);
     if (row != m_current) {
-        m_eof = m_bof = false;
+        m_eof = false;
         setCurrent(row);
     }
 }
@@ -285,15 +271,7 @@ void ClientDataSet::EmptyDataSet()
     checkActive();
     if (m_state != DataSetState::Browse)
         Cancel();
-    dropStream();
-    CancelRefresh();
-    m_fetchFailed = false;
-    notify(&ClientDataSet::aboutToReset);
-    resetRows();
-    m_current = -1;
-    m_eof = m_bof = true;
-    notify(&ClientDataSet::reset);
-    notify(&ClientDataSet::currentChanged, m_current);
+    startOver(DataSetState::Browse);
 }
 
 // ---- editing
@@ -307,9 +285,9 @@ void ClientDataSet::UpdateRecord()
 void ClientDataSet::CheckBrowseMode()
 {
     checkActive();
-    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert) {
+    if (isEditing()) {
         UpdateRecord();
-        if (m_modified)
+        if (Modified())
             Post();
         else
             Cancel();
@@ -325,11 +303,10 @@ void ClientDataSet::Append()
     const int row = m_store.rowCount();
     m_savedCurrent = m_current;
     notify(&ClientDataSet::rowAboutToBeAdded, row);
-    m_buffer.assign(m_fields.size(), QVariant());
-    m_modified = false;
+    m_buffer.load(std::vector<QVariant>(m_fields.size()));
     m_state = DataSetState::Insert;
     m_current = row;
-    m_eof = m_bof = false;
+    m_eof = false;
     notify(&ClientDataSet::rowAdded, row);
     notifyStateAndCurrent();
 }
@@ -337,47 +314,48 @@ void ClientDataSet::Append()
 void ClientDataSet::Edit()
 {
     checkActive();
-    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)
+    if (isEditing())
         return;
     if (m_store.rowCount() == 0) {
         Append();
         return;
     }
-    m_buffer = rowValues(m_current);
-    m_modified = false;
+    m_buffer.load(rowValues(m_current));
     setState(DataSetState::Edit);
 }
 
 void ClientDataSet::Post()
 {
     checkActive();
-    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
+    if (!isEditing())
         return;
     UpdateRecord();
-    for (const auto& f : m_fields)
-        if (f->required() && (!m_buffer[size_t(f->index())].isValid() || m_buffer[size_t(f->index())].isNull()))
+    for (const auto& f : m_fields) {
+        const QVariant& v = m_buffer.value(f->index());
+        if (f->required() && (!v.isValid() || v.isNull()))
             throw DataSetError(QStringLiteral("O campo '%1' deve ter um valor.").arg(f->displayLabel()));
+    }
 
+    const std::vector<QVariant>& values = m_buffer.values();
     if (m_state == DataSetState::Insert) {
         const quint32 id = m_nextRowId++;
         const int row = m_store.appendRow(id);
-        writeRow(row, m_buffer);
-        m_changes.insert(id, Change{Change::Insert, {}, m_buffer});
+        writeRow(row, values);
+        m_changes.insert(id, Change{Change::Insert, {}, values});
         m_log.push_back(id);
         m_current = row;
-    } else if (m_modified) {
+    } else if (Modified()) {
         const quint32 id = m_store.rowId(m_current);
         auto it = m_changes.find(id);
         if (it == m_changes.end()) {
-            m_changes.insert(id, Change{Change::Modify, rowValues(m_current), m_buffer});
+            m_changes.insert(id, Change{Change::Modify, rowValues(m_current), values});
             m_log.push_back(id);
         } else {
-            it->newValues = m_buffer;
+            it->newValues = values;
         }
-        writeRow(m_current, m_buffer);
+        writeRow(m_current, values);
     }
     m_buffer.clear();
-    m_modified = false;
     setState(DataSetState::Browse);
     notify(&ClientDataSet::rowChanged, m_current);
     markWritten();
@@ -391,18 +369,16 @@ void ClientDataSet::Cancel()
         notify(&ClientDataSet::rowAboutToBeRemoved, row);
         m_state = DataSetState::Browse;
         m_buffer.clear();
-        m_modified = false;
         m_current = m_store.rowCount() == 0 ? -1 : std::clamp(m_savedCurrent, 0, m_store.rowCount() - 1);
-        m_eof = m_bof = m_store.rowCount() == 0;
+        m_eof = m_store.rowCount() == 0;
         notify(&ClientDataSet::rowRemoved, row);
         notifyStateAndCurrent();
     } else if (m_state == DataSetState::Edit) {
         m_buffer.clear();
-        m_modified = false;
         setState(DataSetState::Browse);
         notify(&ClientDataSet::rowChanged, m_current);
     }
-    sideCheck();
+    settleRefresh();
 }
 
 void ClientDataSet::removeLogEntry(quint32 id)
@@ -437,7 +413,7 @@ void ClientDataSet::Delete()
     notify(&ClientDataSet::rowAboutToBeRemoved, row);
     m_store.removeRow(row);
     m_current = m_store.rowCount() == 0 ? -1 : std::min(row, m_store.rowCount() - 1);
-    m_eof = m_bof = m_store.rowCount() == 0;
+    m_eof = m_store.rowCount() == 0;
     notify(&ClientDataSet::rowRemoved, row);
     notify(&ClientDataSet::currentChanged, m_current);
     markWritten();
@@ -457,7 +433,7 @@ void ClientDataSet::DiscardRowsFrom(int row)
     }
     if (m_current >= m_store.rowCount())
         m_current = m_store.rowCount() - 1;
-    m_eof = m_bof = m_store.rowCount() == 0;
+    m_eof = m_store.rowCount() == 0;
     notify(&ClientDataSet::reset);
     notify(&ClientDataSet::currentChanged, m_current);
 }
@@ -481,7 +457,7 @@ void ClientDataSet::RevertRecord()
     } else if (it->op == Change::Insert) {
         Delete();   // a posted insert that is deleted leaves no trace in the log
     }
-    sideCheck();
+    settleRefresh();
 }
 
 // ---- moving
@@ -489,7 +465,6 @@ void ClientDataSet::RevertRecord()
 void ClientDataSet::First()
 {
     CheckBrowseMode();
-    m_bof = true;
     m_eof = m_store.rowCount() == 0;
     setCurrent(m_store.rowCount() > 0 ? 0 : -1);
 }
@@ -499,14 +474,12 @@ void ClientDataSet::Last()
     CheckBrowseMode();
     FetchAll();
     m_eof = true;
-    m_bof = m_store.rowCount() == 0;
     setCurrent(m_store.rowCount() - 1);
 }
 
 void ClientDataSet::Next()
 {
     CheckBrowseMode();
-    m_bof = false;
     if (m_current + 1 >= m_store.rowCount())
         fetchUpTo(m_current + 1);
     if (m_current + 1 < m_store.rowCount()) {
@@ -521,12 +494,8 @@ void ClientDataSet::Prior()
 {
     CheckBrowseMode();
     m_eof = false;
-    if (m_current > 0) {
-        m_bof = false;
+    if (m_current > 0)
         setCurrent(m_current - 1);
-    } else {
-        m_bof = true;
-    }
 }
 
 void ClientDataSet::setRecNo(int visibleRow)
@@ -537,7 +506,7 @@ void ClientDataSet::setRecNo(int visibleRow)
     CheckBrowseMode();
     if (visibleRow < 0 || visibleRow >= m_store.rowCount())
         return;
-    m_eof = m_bof = false;
+    m_eof = false;
     setCurrent(visibleRow);
 }
 
@@ -567,12 +536,24 @@ void ClientDataSet::mergeChanges(const std::vector<quint32>& ids)
 
 // ---- reading rows
 
+Cell ClientDataSet::cellAt(int row, int field) const
+{
+    if (isEditing(row))
+        return m_buffer.cell(field);
+    if (row < 0 || row >= m_store.rowCount())
+        return {};
+    return m_store.cell(row, field);
+}
+
 QVariant ClientDataSet::valueAt(int row, int field) const
 {
-    if (m_state == DataSetState::Insert && row == m_store.rowCount())
-        return m_buffer[size_t(field)];
-    if (m_state == DataSetState::Edit && row == m_current)
-        return m_buffer[size_t(field)];
+    if (isEditing(row))
+        return m_buffer.value(field);
+    return postedValueAt(row, field);
+}
+
+QVariant ClientDataSet::postedValueAt(int row, int field) const
+{
     if (row < 0 || row >= m_store.rowCount())
         return QVariant();
     return m_store.value(row, field);
@@ -580,166 +561,84 @@ QVariant ClientDataSet::valueAt(int row, int field) const
 
 QString ClientDataSet::textAt(int row, int field) const
 {
-    if ((m_state == DataSetState::Insert && row == m_store.rowCount()) || (m_state == DataSetState::Edit && row == m_current))
-        return m_buffer[size_t(field)].toString();
-    if (row < 0 || row >= m_store.rowCount() || m_store.isNull(row, field))
-        return QString();
-    if (m_fields[size_t(field)]->dataType() == FieldType::Integer)
-        return QString::number(m_store.integer(row, field));
-    const std::string_view s = m_store.utf8(row, field);
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
-
-bool ClientDataSet::isNullAt(int row, int field) const
-{
-    const QVariant v = valueAt(row, field);
-    return !v.isValid() || v.isNull();
-}
-
-std::vector<int> ClientDataSet::streamColumns(const db::Statement& st) const
-{
-    std::vector<int> columns(m_fields.size(), -1);
-    for (size_t i = 0; i < m_fields.size(); ++i)
-        columns[i] = st.columnIndex(m_fields[i]->fieldName());
-    return columns;
-}
-
-void ClientDataSet::copyRow(RowStore& to, const db::Statement& st, const std::vector<int>& columns)
-{
-    const int row = to.appendRow(m_nextRowId++);
-    for (size_t i = 0; i < m_fields.size(); ++i) {
-        const int c = columns[i];
-        if (c < 0 || st.isNull(c))
-            continue;
-        if (m_fields[i]->dataType() == FieldType::Integer)
-            to.setInteger(row, int(i), qint32(st.asInt64(c)));
-        else
-            to.setUtf8(row, int(i), st.utf8(c));
+    const Cell c = cellAt(row, field);
+    switch (c.kind) {
+    case Cell::Kind::Null:
+        break;
+    case Cell::Kind::Integer:
+        return QString::number(c.integer);
+    case Cell::Kind::Text:
+        return QString::fromUtf8(c.utf8.data(), qsizetype(c.utf8.size()));
     }
+    return QString();
 }
 
 void ClientDataSet::loadRows(db::Statement& st, const std::function<bool()>& fetch)
 {
-    const std::vector<int> columns = streamColumns(st);
+    const RowCopy copy = rowCopy(st);
     while (fetch())
-        copyRow(m_store, st, columns);
+        copy.append(m_store, st);
     m_store.shrinkToFit();
 }
 
 // ---- fetching in steps
 
-void ClientDataSet::pull(int until, QDeadlineTimer deadline, LongWait* wait, bool announce)
+void ClientDataSet::announceArrived(int first, int last)
 {
-    if (!m_stream || m_pulling)
+    // The rows read while opening are told by the reset that ends it.
+    if (m_state == DataSetState::Inactive)
         return;
-    m_pulling = true;
-    RowStream* stream = m_stream.get();
-    const int first = m_store.rowCount();
     // Rows arrive before a row being appended, which moves down with them.
-    const auto tell = [&] {
-        const int added = m_store.rowCount() - first;
-        if (added <= 0 || !announce)
-            return;
-        m_unannounced = added;
-        notify(&ClientDataSet::rowsAboutToBeAppended, first, first + added - 1);
-        m_unannounced = 0;
-        if (m_state == DataSetState::Insert)
-            m_current += added;
-        notify(&ClientDataSet::rowsAppended, first, first + added - 1);
-        if (m_state == DataSetState::Insert)
-            notify(&ClientDataSet::currentChanged, m_current);
-    };
-    try {
-        int n = 0;
-        while (m_store.rowCount() < until && stream->next()) {
-            copyRow(m_store, stream->row(), m_streamColumns);
-            ++m_streamedRows;
-            if ((++n & 255) == 0) {
-                if (deadline.hasExpired())
-                    break;
-                if (wait) {
-                    const qint64 total = stream->count();
-                    wait->step(m_streamedRows, total);
-                    if (m_stream.get() != stream)   // closed while the wait was shown
-                        break;
-                }
-            }
-        }
-    } catch (...) {
-        m_pulling = false;
-        if (m_stream.get() == stream) {
-            tell();
-            dropStream();
-            m_fetchFailed = true;
-        }
-        throw;
-    }
-    m_pulling = false;
-    if (m_stream.get() != stream)
-        return;
-    tell();
-    if (stream->done()) {
-        dropStream();
-        m_store.shrinkToFit();   // the spare room of the growing columns, given back once
-        if (announce)
-            emit fetchFinished();
-    }
+    const int added = last - first + 1;
+    m_unannounced = added;
+    notify(&ClientDataSet::rowsAboutToBeAppended, first, last);
+    m_unannounced = 0;
+    if (m_state == DataSetState::Insert)
+        m_current += added;
+    notify(&ClientDataSet::rowsAppended, first, last);
+    if (m_state == DataSetState::Insert)
+        notify(&ClientDataSet::currentChanged, m_current);
 }
 
-void ClientDataSet::pullInBackground()
+void ClientDataSet::fetchCompleted()
 {
-    if (m_pulling)
-        return;
-    try {
-        pull(INT_MAX, QDeadlineTimer(kSliceMs, Qt::PreciseTimer), nullptr);
-    } catch (const EAbort&) {
-    } catch (const std::exception& e) {
-        backgroundError(e);
-    }
-}
-
-void ClientDataSet::dropStream()
-{
-    if (m_pullTimer)
-        m_pullTimer->stop();
-    m_stream.reset();
+    if (m_state != DataSetState::Inactive)
+        emit fetchFinished();
 }
 
 void ClientDataSet::FetchAll()
 {
-    if (m_fetchFailed)
+    if (fetchFailed())
         throw DataSetError(QStringLiteral("%1: a lista está incompleta, pois a leitura dos registros foi interrompida. "
                                           "Feche e abra a janela para ler os registros novamente.").arg(m_name));
-    if (!m_stream)
+    if (fetchComplete())
         return;
     LongWait wait;
-    pull(INT_MAX, QDeadlineTimer(QDeadlineTimer::Forever), &wait);
+    m_fetch.read(INT_MAX, QDeadlineTimer(QDeadlineTimer::Forever), &wait);
 }
 
 void ClientDataSet::fetchUpTo(int row)
 {
-    if (!m_stream || row < m_store.rowCount())
+    if (fetchComplete() || fetchFailed() || row < m_store.rowCount())
         return;
     LongWait wait;
-    pull(row + 1, QDeadlineTimer(QDeadlineTimer::Forever), &wait);
+    m_fetch.read(row + 1, QDeadlineTimer(QDeadlineTimer::Forever), &wait);
 }
 
 int ClientDataSet::expectedRowCount()
 {
-    if (!m_stream)
-        return RecordCount();
-    const qint64 total = m_stream->count();
-    if (total < 0) {
+    qint64 toCome = m_fetch.rowsToCome();
+    if (toCome < 0) {
         FetchAll();
-        return RecordCount();
+        toCome = 0;
     }
-    return int(total) + (m_store.rowCount() - m_streamedRows);
+    return visibleRowCount() + int(toCome);
 }
 
 int ClientDataSet::locate(int field, const QVariant& value)
 {
     int row = m_store.find(field, value);
-    while (row < 0 && m_stream) {
+    while (row < 0 && !fetchComplete() && !fetchFailed()) {
         const int from = m_store.rowCount();
         fetchUpTo(from + 4095);
         for (int r = from; r < m_store.rowCount() && row < 0; ++r)
@@ -772,98 +671,69 @@ void ClientDataSet::RefreshInBackground()
     checkActive();
     if (!m_provider || !m_provider->connection())
         return;
-    m_sideWanted = true;
-    startSide();
+    beginRefresh();
 }
 
 void ClientDataSet::CancelRefresh()
 {
-    m_sideWanted = false;
-    m_sideStale = false;
-    if (m_sideTimer)
-        m_sideTimer->stop();
-    m_side.reset();
-    m_sideStore.clear();
-    m_sideDone = false;
+    m_refresh.cancel();
 }
 
-void ClientDataSet::startSide()
+void ClientDataSet::beginRefresh()
 {
-    m_side.reset();
-    m_sideDone = false;
-    m_sideStale = false;
-    m_sideStore.setColumns(columnKinds());
+    std::unique_ptr<RowStream> stream;
     try {
-        m_side = m_provider->openStream();
+        stream = m_provider->openStream();
     } catch (...) {
-        CancelRefresh();
+        m_refresh.cancel();
         throw;
     }
-    m_sideColumns = streamColumns(m_side->row());
-    m_sideTimer->start();
+    RowCopy copy = rowCopy(stream->row());
+    m_refresh.begin(std::move(stream), std::move(copy), columnKinds());
 }
 
-void ClientDataSet::pullSide()
+bool ClientDataSet::quiet() const
 {
-    if (!m_side)
-        return;
-    try {
-        const QDeadlineTimer deadline(kSliceMs, Qt::PreciseTimer);
-        int n = 0;
-        while (m_side->next()) {
-            copyRow(m_sideStore, m_side->row(), m_sideColumns);
-            if ((++n & 255) == 0 && deadline.hasExpired())
-                return;
-        }
-    } catch (const std::exception& e) {
-        // The list shown stays as it is, whole; only its update is lost.
-        CancelRefresh();
-        backgroundError(e);
-        return;
-    }
-    m_sideTimer->stop();
-    m_side.reset();
-    m_sideDone = true;
-    sideCheck();
+    return m_state == DataSetState::Browse && m_log.empty() && !m_controlsDisabled;
 }
 
 void ClientDataSet::markWritten()
 {
-    if (m_sideWanted)
-        m_sideStale = true;
-    sideCheck();
+    m_refresh.listWritten();
+    settleRefresh();
 }
 
-void ClientDataSet::sideCheck()
+void ClientDataSet::settleRefresh()
 {
-    if (!m_sideWanted || m_state != DataSetState::Browse || !m_log.empty() || m_controlsDisabled)
+    if (!quiet())
         return;
-    if (m_sideStale) {
+    switch (m_refresh.state()) {
+    case BackgroundRefresh::State::Stale:
         try {
-            startSide();
+            beginRefresh();
         } catch (const std::exception& e) {
             backgroundError(e);
         }
-        return;
+        break;
+    case BackgroundRefresh::State::Ready:
+        takeRefreshedRows();
+        break;
+    case BackgroundRefresh::State::Idle:
+    case BackgroundRefresh::State::Reading:
+        break;
     }
-    if (m_sideDone)
-        swapSide();
 }
 
-void ClientDataSet::swapSide()
+void ClientDataSet::takeRefreshedRows()
 {
     const QVariant key = currentKey();
     const int oldRow = m_current;
-    dropStream();
-    m_fetchFailed = false;
-    m_sideStore.shrinkToFit();
+    m_fetch.stop();
+    RowStore rows = m_refresh.takeRows();
     notify(&ClientDataSet::aboutToReset);
-    std::swap(m_store, m_sideStore);
-    m_sideWanted = false;
-    m_sideDone = false;
-    m_sideStore.clear();
+    m_store = std::move(rows);
     m_current = rowToKeep(key, oldRow);
-    m_eof = m_bof = m_store.rowCount() == 0;
+    m_eof = m_store.rowCount() == 0;
     notifyReset();
     emit fetchFinished();
 }

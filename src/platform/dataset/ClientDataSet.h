@@ -1,18 +1,23 @@
 // A client dataset: an in-memory copy of rows with a current row, browse/edit/insert states,
-// a change log, and ApplyUpdates through its provider. Rows are held column by column
-// (RowStore); only the row being edited lives in QVariants.
+// the edit buffer, a change log, and ApplyUpdates through its provider. Rows are held column
+// by column (RowStore); only the row being edited lives in QVariants (EditBuffer).
 //
 // Rows as the grids see them ("visible rows") are the posted rows plus, while a row is
-// being appended, that new row at the end. The row signals speak of visible rows.
+// being appended, that new row at the end. The row signals speak of visible rows, and
+// cellAt() reads any of them, the one in the edit buffer included.
 //
 // A dataset with a first chunk reads only that many rows when it opens; the rest arrive from
-// the event loop a few milliseconds at a time (rowsAppended), in the fetch's own snapshot.
-// Until fetchComplete() the rows held are the first part of the list, in order: what needs
-// the whole list fetches the rest first (FetchAll), and what needs a row fetches up to it.
-// After a lost connection the list stays incomplete (fetchFailed) and FetchAll refuses.
+// the event loop a few milliseconds at a time (StreamingFetch, rowsAppended), in the fetch's
+// own snapshot. Until fetchComplete() the rows held are the first part of the list, in order:
+// what needs the whole list fetches the rest first (FetchAll), and what needs a row fetches up
+// to it. After a lost connection the list stays incomplete (fetchFailed) and FetchAll refuses.
+// A second fetch brings the rows up to date without waiting (BackgroundRefresh).
+//
+// Naming: members named after the DataSnap client dataset keep its spelling (CreateDataSet,
+// ApplyUpdates, RecordCount, Eof, BeforeInsert...); our own are Qt camelCase (cellAt,
+// fetchUpTo, refreshing...).
 #pragma once
 
-#include <QDeadlineTimer>
 #include <QHash>
 #include <QObject>
 #include <QVariant>
@@ -20,18 +25,18 @@
 #include <memory>
 #include <vector>
 
+#include "dataset/BackgroundRefresh.h"
+#include "dataset/EditBuffer.h"
 #include "dataset/Field.h"
 #include "dataset/RowStore.h"
+#include "dataset/StreamingFetch.h"
 #include "db/DbError.h"
 
-class QTimer;
 namespace db { class Statement; }
 
 namespace ds {
 
 class DataSetProvider;
-class LongWait;
-class RowStream;
 
 enum class DataSetState { Inactive, Browse, Edit, Insert };
 
@@ -63,15 +68,15 @@ public:
     // Rows Open reads at once; the rest come from the event loop. 0 (the default) reads all.
     void setFirstChunk(int rows) { m_firstChunk = rows; }
     int firstChunk() const { return m_firstChunk; }
-    bool fetchComplete() const { return !m_stream && !m_fetchFailed; }
+    bool fetchComplete() const { return m_fetch.state() == StreamingFetch::State::Complete; }
     // The fetch stopped on an error: the rows held are not the whole list.
-    bool fetchFailed() const { return m_fetchFailed; }
+    bool fetchFailed() const { return m_fetch.state() == StreamingFetch::State::Failed; }
     // Reads every row still to come, showing the wait; throws when the list cannot be made whole.
     void FetchAll();
     // Reads until visible row `row` is held (or the rows end).
     void fetchUpTo(int row);
-    // The rows the list holds once complete: a count statement's answer while rows still
-    // come, with what was added or removed here meanwhile.
+    // The visible rows once the list is complete: while rows still come, a count statement's
+    // answer with what was added or removed here meanwhile.
     int expectedRowCount();
     // The first row whose field holds `value` among all rows, fetching as far as it takes; -1.
     int locate(int field, const QVariant& value);
@@ -81,11 +86,15 @@ public:
     // no pending change. Begun again when the list is written meanwhile; the list stays
     // whole and usable until then.
     void RefreshInBackground();
-    bool refreshing() const { return m_sideWanted; }
+    bool refreshing() const { return m_refresh.state() != BackgroundRefresh::State::Idle; }
     void CancelRefresh();
 
     // ---- state and editing
     DataSetState State() const { return m_state; }
+    // The edit buffer holds the current row: it is being edited or appended.
+    bool isEditing() const { return m_state == DataSetState::Edit || m_state == DataSetState::Insert; }
+    // Visible row `row` is the one in the edit buffer.
+    bool isEditing(int row) const { return isEditing() && row == m_current; }
     void Append();
     void Edit();
     void Post();
@@ -93,7 +102,7 @@ public:
     void Delete();
     void CheckBrowseMode();        // post a modified edit, drop an untouched one
     void UpdateRecord();           // ask bound controls to hand over what is typed
-    bool Modified() const { return m_modified; }
+    bool Modified() const { return m_buffer.modified(); }
 
     // BeforeInsert: runs before a new row is made; refuses it by throwing (Abort).
     std::function<void(ClientDataSet&)> BeforeInsert;
@@ -109,7 +118,6 @@ public:
     void Next();
     void Prior();
     bool Eof() const { return m_eof; }
-    bool Bof() const { return m_bof; }
     // The rows held (those arrived so far while fetchComplete() is false).
     int RecordCount() const { return m_store.rowCount() - m_unannounced; }
     bool IsEmpty() const { return RecordCount() == 0 && m_state != DataSetState::Insert; }
@@ -128,12 +136,18 @@ public:
 
     // ---- reading rows (for grids and report pipelines); visible row indexes
     int visibleRowCount() const { return RecordCount() + (m_state == DataSetState::Insert ? 1 : 0); }
+    // A visible cell: null, a whole number or UTF-8 text, from the edit buffer for the row
+    // being edited; null outside the rows. The text stays valid until the dataset changes.
+    Cell cellAt(int row, int field) const;
     QVariant valueAt(int row, int field) const;
     QString textAt(int row, int field) const;
+    // A visible row's value as posted, whatever the edit buffer holds (null for a row being
+    // appended).
+    QVariant postedValueAt(int row, int field) const;
     // The first stored row whose field holds `value` (never a null), or -1.
     int findRow(int field, const QVariant& value) const { return m_store.find(field, value); }
-    bool isNullAt(int row, int field) const;
-    const RowStore& store() const { return m_store; }
+    // The memory the rows take.
+    size_t bytesUsed() const { return m_store.bytesUsed(); }
     const QString& name() const { return m_name; }
 
     // ---- for the provider
@@ -190,24 +204,26 @@ private:
     void notify(void (ClientDataSet::*signal)(Params...), Args&&... args);
     void notifyStateAndCurrent();
     void notifyReset();   // the rows afresh, then the state and the current row
-    void resetRows();
+    // The one way the list starts over (CreateDataSet, Open, Close, EmptyDataSet): the fetch
+    // and the refresh stop, rows, changes and the edit buffer go, and `fill` may read new
+    // rows. The views hear one reset, then the state if it changed, then the current row.
+    void startOver(DataSetState state, const std::function<void()>& fill = {});
+    void clearRows();
     std::vector<QVariant> rowValues(int row) const;
     void writeRow(int row, const std::vector<QVariant>& values);
     void removeLogEntry(quint32 id);
     std::vector<ColumnKind> columnKinds() const;
+    RowCopy rowCopy(const db::Statement& st);
     // After the rows were read again: the row of the key the current row had, or the row at
     // its old place (the last, when fewer), or -1 when none is left.
     QVariant currentKey() const;
     int rowToKeep(const QVariant& key, int oldRow);
-    std::vector<int> streamColumns(const db::Statement& st) const;
-    void copyRow(RowStore& to, const db::Statement& st, const std::vector<int>& columns);
-    void pull(int until, QDeadlineTimer deadline, LongWait* wait, bool announce = true);
-    void pullInBackground();
-    void dropStream();
-    void startSide();
-    void pullSide();
-    void sideCheck();
-    void swapSide();
+    void announceArrived(int first, int last);
+    void fetchCompleted();
+    bool quiet() const;
+    void beginRefresh();
+    void settleRefresh();
+    void takeRefreshedRows();
     void markWritten();
 
     QString m_name;
@@ -217,10 +233,8 @@ private:
     DataSetState m_state = DataSetState::Inactive;
     int m_current = -1;
     bool m_eof = true;
-    bool m_bof = true;
-    bool m_modified = false;
     int m_controlsDisabled = 0;
-    std::vector<QVariant> m_buffer;      // the row being edited or appended
+    EditBuffer m_buffer;                 // the row being edited or appended
     int m_savedCurrent = -1;             // current row before an append
     QHash<quint32, Change> m_changes;    // by row id
     std::vector<quint32> m_log;          // row ids in the order of their first change
@@ -228,21 +242,9 @@ private:
     quint32 m_nextRowId = 1;
 
     int m_firstChunk = 0;
-    std::unique_ptr<RowStream> m_stream;
-    std::vector<int> m_streamColumns;
-    int m_streamedRows = 0;
-    bool m_fetchFailed = false;
-    bool m_pulling = false;
     int m_unannounced = 0;               // rows stored but not yet announced to the views
-    QTimer* m_pullTimer = nullptr;
-
-    bool m_sideWanted = false;
-    bool m_sideStale = false;            // the list was written after the side fetch began
-    std::unique_ptr<RowStream> m_side;
-    std::vector<int> m_sideColumns;
-    RowStore m_sideStore;
-    bool m_sideDone = false;
-    QTimer* m_sideTimer = nullptr;
+    StreamingFetch m_fetch{m_store};
+    BackgroundRefresh m_refresh;
 };
 
 // Disables a dataset's controls for a scope.

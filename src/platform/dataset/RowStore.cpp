@@ -312,6 +312,28 @@ bool RowStore::isNull(int row, int col) const
     return true;
 }
 
+Cell RowStore::cell(int row, int col) const
+{
+    const Column& c = m_cols[size_t(col)];
+    switch (c.kind) {
+    case ColumnKind::Integer:
+        if (c.nulls[size_t(row)])
+            break;
+        return {Cell::Kind::Integer, c.ints[size_t(row)], {}};
+    case ColumnKind::Text: {
+        const quint16 len = c.lengths[size_t(row)];
+        if (len == kNull)
+            break;
+        return {Cell::Kind::Text, 0, std::string_view(m_arena.data() + c.offsets[size_t(row)], len)};
+    }
+    case ColumnKind::RepeatedText:
+        if (const quint32 index = c.index(size_t(row)))
+            return {Cell::Kind::Text, 0, c.dict.text(index)};
+        break;
+    }
+    return {};
+}
+
 qint32 RowStore::integer(int row, int col) const
 {
     return m_cols[size_t(col)].ints[size_t(row)];

@@ -20,6 +20,16 @@ class Field;
 // How a column is stored.
 enum class ColumnKind { Integer, Text, RepeatedText };
 
+// One cell as it is read: null, a whole number or UTF-8 text. The text points into the rows
+// it was read from and stays valid until they change.
+struct Cell {
+    enum class Kind : quint8 { Null, Integer, Text };
+    Kind kind = Kind::Null;
+    qint32 integer = 0;
+    std::string_view utf8;
+    bool isNull() const { return kind == Kind::Null; }
+};
+
 class RowStore {
 public:
     static ColumnKind kindOf(const Field& f);
@@ -40,6 +50,7 @@ public:
     void removeRow(int row);
 
     bool isNull(int row, int col) const;
+    Cell cell(int row, int col) const;
     qint32 integer(int row, int col) const;
     std::string_view utf8(int row, int col) const;
     QVariant value(int row, int col) const;

@@ -15,6 +15,10 @@ namespace db { class Connection; class Transaction; }
 
 namespace ds {
 
+// A step of reading rows from the event loop, in ms: short enough that the window never
+// seems to pause.
+constexpr int kReadSliceMs = 12;
+
 class RowStream {
 public:
     // countSql: a statement whose one value is the number of rows the select gives; may be

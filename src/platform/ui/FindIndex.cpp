@@ -17,26 +17,18 @@ void FindIndex::clear()
 FindIndex::Span FindIndex::appendRowText(const ds::ClientDataSet& d, int row)
 {
     const Span s{m_arena.size(), 0};
-    const ds::RowStore& store = d.store();
-    // The row being edited or appended lives in the dataset's buffer, not in the store.
-    const bool buffered = row >= store.rowCount()
-        || (d.State() == ds::DataSetState::Edit && row == d.RecNo());
     bool first = true;
     for (int f : m_fields) {
         if (!first)
             m_arena.push_back(kSeparator);
         first = false;
-        if (buffered) {
-            const QByteArray b = foldText(d.textAt(row, f)).toUtf8();
-            m_arena.append(b.constData(), size_t(b.size()));
-        } else if (store.isNull(row, f)) {
-            continue;
-        } else if (d.field(f)->dataType() == ds::FieldType::Integer) {
+        const ds::Cell c = d.cellAt(row, f);
+        if (c.kind == ds::Cell::Kind::Integer) {
             char buf[16];
-            const auto r = std::to_chars(buf, buf + sizeof buf, store.integer(row, f));
+            const auto r = std::to_chars(buf, buf + sizeof buf, c.integer);
             m_arena.append(buf, size_t(r.ptr - buf));
-        } else {
-            appendFoldedUtf8(m_arena, store.utf8(row, f));
+        } else if (c.kind == ds::Cell::Kind::Text) {
+            appendFoldedUtf8(m_arena, c.utf8);
         }
     }
     return {s.offset, std::uint32_t(m_arena.size() - s.offset)};

@@ -12,27 +12,18 @@ namespace ui {
 
 namespace {
 
-// The text of a cell, as UTF-8, straight from the dataset's store where it can be.
+// The text of a cell, as UTF-8, straight from the dataset's rows.
 void appendCell(std::string& out, const ds::ClientDataSet& d, int row, const ds::Field* f, bool csv)
 {
-    const ds::RowStore& store = d.store();
     std::string_view text;
-    std::string scratch;
     char digits[16];
-    const bool buffered = row >= store.rowCount() || (d.State() == ds::DataSetState::Edit && row == d.RecNo());
-    if (!f) {
-        // a column bound to no field is empty
-    } else if (buffered) {
-        const QByteArray b = d.textAt(row, f->index()).toUtf8();
-        scratch.assign(b.constData(), size_t(b.size()));
-        text = scratch;
-    } else if (store.isNull(row, f->index())) {
-        // empty
-    } else if (f->dataType() == ds::FieldType::Integer) {
-        const auto r = std::to_chars(digits, digits + sizeof digits, store.integer(row, f->index()));
+    // A column bound to no field is empty.
+    const ds::Cell c = f ? d.cellAt(row, f->index()) : ds::Cell();
+    if (c.kind == ds::Cell::Kind::Integer) {
+        const auto r = std::to_chars(digits, digits + sizeof digits, c.integer);
         text = std::string_view(digits, size_t(r.ptr - digits));
     } else {
-        text = store.utf8(row, f->index());
+        text = c.utf8;
     }
     if (csv) {
         appendCsvField(out, text);

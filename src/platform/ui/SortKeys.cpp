@@ -4,7 +4,6 @@
 #include <QCollator>
 #include <QLocale>
 #include <algorithm>
-#include <deque>
 #include <limits>
 #include <string_view>
 #include <unordered_map>
@@ -41,23 +40,12 @@ int compareDigits(std::string_view a, std::string_view b)
 }
 
 // Whether every text of the column is a number of at most 17 digits (or null).
-template <class Buffered>
-bool digitsOnly(const ds::ClientDataSet& d, int field, int rows, const Buffered& buffered)
+bool digitsOnly(const ds::ClientDataSet& d, int field, int rows)
 {
-    const ds::RowStore& store = d.store();
     for (int r = 0; r < rows; ++r) {
-        if (buffered(r)) {
-            const QVariant v = d.valueAt(r, field);
-            if (!v.isValid() || v.isNull())
-                continue;
-            const std::string t = v.toString().toStdString();
-            if (!allDigits(t) || t.size() > 17)
-                return false;
-        } else if (!store.isNull(r, field)) {
-            const std::string_view t = store.utf8(r, field);
-            if (!allDigits(t) || t.size() > 17)
-                return false;
-        }
+        const ds::Cell c = d.cellAt(r, field);
+        if (!c.isNull() && (!allDigits(c.utf8) || c.utf8.size() > 17))
+            return false;
     }
     return true;
 }
@@ -68,42 +56,25 @@ void SortKeys::build(const ds::ClientDataSet& d, int field)
 {
     m_field = field;
     const int rows = d.visibleRowCount();
-    const ds::RowStore& store = d.store();
     m_keys.assign(size_t(rows), kNull);
-    const auto buffered = [&](int r) {
-        return r >= store.rowCount() || (d.State() == ds::DataSetState::Edit && r == d.RecNo());
-    };
 
     if (d.field(field)->dataType() == ds::FieldType::Integer) {
         for (int r = 0; r < rows; ++r) {
-            if (buffered(r)) {
-                const QVariant v = d.valueAt(r, field);
-                if (v.isValid() && !v.isNull())
-                    m_keys[size_t(r)] = v.toLongLong();
-            } else if (!store.isNull(r, field)) {
-                m_keys[size_t(r)] = store.integer(r, field);
-            }
+            const ds::Cell c = d.cellAt(r, field);
+            if (!c.isNull())
+                m_keys[size_t(r)] = c.integer;
         }
         return;
     }
 
     // A column of whole numbers written as text (tags): the value, then the number of
     // leading zeros ("12" before "012"), make the key; no collator is needed.
-    if (digitsOnly(d, field, rows, buffered)) {
+    if (digitsOnly(d, field, rows)) {
         for (int r = 0; r < rows; ++r) {
-            std::string text;
-            std::string_view s;
-            if (buffered(r)) {
-                const QVariant v = d.valueAt(r, field);
-                if (!v.isValid() || v.isNull())
-                    continue;
-                text = v.toString().toStdString();
-                s = text;
-            } else if (store.isNull(r, field)) {
+            const ds::Cell c = d.cellAt(r, field);
+            if (c.isNull())
                 continue;
-            } else {
-                s = store.utf8(r, field);
-            }
+            const std::string_view s = c.utf8;
             std::int64_t value = 0;
             for (char c : s)
                 value = value * 10 + (c - '0');
@@ -114,25 +85,16 @@ void SortKeys::build(const ds::ClientDataSet& d, int field)
     }
 
     // Texts: each distinct text is ranked once, which makes a column of a few names over
-    // a million rows cheap; texts of digits skip the collator.
-    std::deque<std::string> bufferedTexts;   // keeps the buffered rows' texts in place
+    // a million rows cheap; texts of digits skip the collator. The texts stay where the
+    // dataset holds them while the keys are made.
     std::unordered_map<std::string_view, std::uint32_t> distinct;
     std::vector<std::string_view> texts;
     std::vector<std::uint32_t> rowText(size_t(rows), std::numeric_limits<std::uint32_t>::max());
     for (int r = 0; r < rows; ++r) {
-        std::string_view s;
-        if (buffered(r)) {
-            const QVariant v = d.valueAt(r, field);
-            if (!v.isValid() || v.isNull())
-                continue;
-            const QByteArray b = v.toString().toUtf8();
-            bufferedTexts.emplace_back(b.constData(), size_t(b.size()));
-            s = bufferedTexts.back();
-        } else if (store.isNull(r, field)) {
+        const ds::Cell c = d.cellAt(r, field);
+        if (c.isNull())
             continue;
-        } else {
-            s = store.utf8(r, field);
-        }
+        const std::string_view s = c.utf8;
         const auto [it, added] = distinct.try_emplace(s, std::uint32_t(texts.size()));
         if (added)
             texts.push_back(s);
