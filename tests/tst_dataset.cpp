@@ -435,7 +435,7 @@ private slots:
         m_cds->Edit();
         m_nome->setAsString(QStringLiteral("PENDING"));
         m_cds->Post();
-        m_cds->RefreshInBackground();
+        m_cds->refreshInBackground();
         if (operation == QLatin1String("open"))
             m_cds->Close();
         QSignalSpy aboutToReset(m_cds.get(), &ClientDataSet::aboutToReset);
@@ -484,7 +484,7 @@ private slots:
         QFETCH(QString, expected);
         m_db->isql(QStringLiteral("update fazenda set nome = 'OTHER' where id = 3;"));
         QSignalSpy finished(m_cds.get(), &ClientDataSet::fetchFinished);
-        m_cds->RefreshInBackground();
+        m_cds->refreshInBackground();
         QVERIFY(m_cds->refreshing());
         if (hold == QLatin1String("edit")) {
             m_cds->Edit();

@@ -137,7 +137,7 @@ private slots:
         QCOMPARE(animals()->expectedRowCount(), kAnimals);
 
         QSignalSpy finished(animals(), &ds::ClientDataSet::fetchFinished);
-        animals()->RefreshInBackground();
+        animals()->refreshInBackground();
         QVERIFY(animals()->refreshing());
         QCOMPARE(rowsOf(*animals()), before);   // whole and unchanged until the refresh is
         waitComplete(animals());
@@ -155,7 +155,7 @@ private slots:
         animals()->Close();
         animals()->Open();
         waitComplete(animals());
-        animals()->RefreshInBackground();
+        animals()->refreshInBackground();
         // Not seen by the refresh's first snapshot, which began before it.
         f->isql(QStringLiteral("update animal set tag = '99' where id = 1; commit;"));
         animals()->setRecNo(4);

@@ -106,7 +106,7 @@ void TestUiModel::staysConsistentThroughEveryOperation()
     f.cds.First();   // posts the new row
     QVERIFY(f.model.setData(f.model.index(3, 1), QStringLiteral("BY GRID")));
     f.cds.Post();
-    f.cds.DiscardRowsFrom(3);
+    f.cds.discardRowsFrom(3);
     {
         // Bulk work with the controls silenced: one reset when they come back.
         QSignalSpy reset(&f.model, &QAbstractItemModel::modelReset);

@@ -82,7 +82,7 @@ SaveOutcome TDmDados::storeBatch(Duplicates duplicates)
     animals->FetchAll();
     // A refresh still under way is taken up again after the commit, or after a failure.
     const bool refreshing = animals->refreshing();
-    animals->CancelRefresh();
+    animals->cancelRefresh();
     // What an interrupted or refused batch leaves: no transaction, no appended rows.
     const int before = animals->RecordCount();
     std::unique_ptr<db::Transaction> tx = Acesso->BeginTransaction();
@@ -92,10 +92,10 @@ SaveOutcome TDmDados::storeBatch(Duplicates duplicates)
         } catch (...) {
             tx.reset();   // the link is gone: the transaction ends with it
         }
-        animals->DiscardRowsFrom(before);
+        animals->discardRowsFrom(before);
         if (refreshing)
             try {
-                animals->RefreshInBackground();
+                animals->refreshInBackground();
             } catch (const std::exception&) {
                 // the list stays as it is; the failure that ended the save is what is told
             }
@@ -140,7 +140,7 @@ SaveOutcome TDmDados::storeBatch(Duplicates duplicates)
     buffer->EmptyDataSet();
     // The new animals are in the list already, with their farms' names; what others stored
     // or changed meanwhile comes in the background, without holding up the notice.
-    animals->RefreshInBackground();
+    animals->refreshInBackground();
     return SaveOutcome::of(Kind::Stored);
 }
 

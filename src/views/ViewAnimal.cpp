@@ -164,7 +164,7 @@ TFrmAnimal::~TFrmAnimal()
 {
     // A refresh begun by a batch save serves this window only.
     if (DmDados && DmDados->cdsAnimal)
-        DmDados->cdsAnimal->CancelRefresh();
+        DmDados->cdsAnimal->cancelRefresh();
 }
 
 bool TFrmAnimal::eventFilter(QObject* watched, QEvent* e)
@@ -362,7 +362,7 @@ void TFrmAnimal::btnSalvarClick(QObject* Sender)
     // 1. The editor or cell being typed in hands its value over (a grid row is not posted).
     focusNextPrevChild(true);
     for (ds::ClientDataSet* d : {dm->cdsAnimalTemp, dm->cdsAnimal})
-        if (d->State() == ds::DataSetState::Insert || d->State() == ds::DataSetState::Edit)
+        if (d->isEditing())
             d->UpdateRecord();
 
     // The row still being typed counts: a batch of one unposted row is a batch.

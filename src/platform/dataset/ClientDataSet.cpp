@@ -251,7 +251,7 @@ void ClientDataSet::Refresh()
         return;
     const QVariant key = currentKey();
     const int oldRow = m_current;
-    CancelRefresh();
+    cancelRefresh();
     m_state = DataSetState::Inactive;
     try {
         Open();
@@ -419,7 +419,7 @@ void ClientDataSet::Delete()
     markWritten();
 }
 
-void ClientDataSet::DiscardRowsFrom(int row)
+void ClientDataSet::discardRowsFrom(int row)
 {
     checkActive();
     if (m_state != DataSetState::Browse)
@@ -666,7 +666,7 @@ int ClientDataSet::rowToKeep(const QVariant& key, int oldRow)
 
 // ---- the background refresh
 
-void ClientDataSet::RefreshInBackground()
+void ClientDataSet::refreshInBackground()
 {
     checkActive();
     if (!m_provider || !m_provider->connection())
@@ -674,7 +674,7 @@ void ClientDataSet::RefreshInBackground()
     beginRefresh();
 }
 
-void ClientDataSet::CancelRefresh()
+void ClientDataSet::cancelRefresh()
 {
     m_refresh.cancel();
 }

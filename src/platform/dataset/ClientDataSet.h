@@ -85,9 +85,9 @@ public:
     // the list's when it is complete (keeping the current row by its key) and the list holds
     // no pending change. Begun again when the list is written meanwhile; the list stays
     // whole and usable until then.
-    void RefreshInBackground();
+    void refreshInBackground();
     bool refreshing() const { return m_refresh.state() != BackgroundRefresh::State::Idle; }
-    void CancelRefresh();
+    void cancelRefresh();
 
     // ---- state and editing
     DataSetState State() const { return m_state; }
@@ -129,7 +129,7 @@ public:
     // Writes the pending changes through the provider; answers how many rows it refused.
     int ApplyUpdates(int maxErrors);
     // Drops the rows from `row` on, with their pending changes, as if never appended.
-    void DiscardRowsFrom(int row);
+    void discardRowsFrom(int row);
     // Drops the pending insert or change of the current row: a new row goes, a changed row
     // shows its values as read again. A row with no pending change is left alone.
     void RevertRecord();

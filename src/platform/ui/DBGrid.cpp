@@ -331,13 +331,13 @@ bool DBGrid::focusNextPrevChild(bool next)
 bool DBGrid::rowTyped() const
 {
     ds::ClientDataSet* d = dataSet();
-    return d && d->Modified() && (d->State() == ds::DataSetState::Insert || d->State() == ds::DataSetState::Edit);
+    return d && d->Modified() && d->isEditing();
 }
 
 void DBGrid::cancelRow()
 {
     ds::ClientDataSet* d = dataSet();
-    if (d && (d->State() == ds::DataSetState::Insert || d->State() == ds::DataSetState::Edit))
+    if (d && d->isEditing())
         guarded([d] { d->Cancel(); });
 }
 

@@ -76,9 +76,7 @@ int RowOrderModel::pinnedRow() const
 {
     const DataSetModel* m = dataModel();
     const ds::ClientDataSet* d = m ? m->dataSet() : nullptr;
-    if (!d || !d->Active() || d->State() == ds::DataSetState::Browse)
-        return -1;
-    return d->RecNo();
+    return d && d->isEditing() ? d->RecNo() : -1;
 }
 
 void RowOrderModel::dataChangedInSource()
