@@ -13,6 +13,7 @@ install(PROGRAMS ${CMAKE_SOURCE_DIR}/scripts/createdb.sh DESTINATION ${CMAKE_INS
 
 set(CPACK_PACKAGE_NAME quorvel)
 set(CPACK_PACKAGE_VENDOR Quorvel)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Quorvel <quorvel@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Cadastro de fazendas e animais")
 set(CPACK_PACKAGE_DESCRIPTION
