@@ -128,7 +128,7 @@ TFrmAnimal::TFrmAnimal(QWidget* parent)
             [this] { ui::guarded([this] { actExcluirLinhaExecute(actExcluirLinha); }); });
     cxGrid2->raise();
     cxGrid2->hide();
-    cxGrid2->setGeometry(2, 15, GroupBox1->width() - 4, GroupBox1->height() - 17);
+    cxGrid2->setGeometry(batchGridGeometry());
     GroupBox1->installEventFilter(this);
 
     // Tab order: the key, the picker button, the farm name, the batch grid, the tag, the farm key.
@@ -161,8 +161,13 @@ bool TFrmAnimal::eventFilter(QObject* watched, QEvent* e)
         && batchGridKey(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(e)))
         return true;
     if (watched == GroupBox1 && e->type() == QEvent::Resize)
-        cxGrid2->setGeometry(2, 15, GroupBox1->width() - 4, GroupBox1->height() - 17);
+        cxGrid2->setGeometry(batchGridGeometry());
     return TBase::eventFilter(watched, e);
+}
+
+QRect TFrmAnimal::batchGridGeometry() const
+{
+    return {2, 15, GroupBox1->width() - 4, GroupBox1->height() - 17};
 }
 
 bool TFrmAnimal::batchGridKey(QWidget* target, QKeyEvent* k)
