@@ -3,11 +3,7 @@
 # when it is absent).
 set -euo pipefail
 cd "$(dirname "$0")"
-bash scripts/setup.sh
-export ISC_USER="${ISC_USER:-sysdba}"
-export ISC_PASSWORD="${ISC_PASSWORD:-fieldgate}"
-
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
-cmake --build build -j2
+source scripts/env.sh run
+build_tree build
 
 exec ./build/quorvel

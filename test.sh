@@ -1,18 +1,16 @@
 #!/usr/bin/env bash
-# Sets up what is missing, builds, starts a Firebird server on loopback for the server
-# tests, runs every test with ctest, and stops what it started.
+# Sets up what is missing, builds with warnings as errors, starts a Firebird server on
+# loopback for the server tests, runs every test with ctest under AddressSanitizer and
+# UndefinedBehaviorSanitizer and then in the plain build, and stops what it started.
 set -euo pipefail
 cd "$(dirname "$0")"
-bash scripts/setup.sh
-export ISC_USER="${ISC_USER:-sysdba}"
-export ISC_PASSWORD="${ISC_PASSWORD:-fieldgate}"
+source scripts/env.sh test
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
-cmake --build build -j2
-# The same suite once more under AddressSanitizer and UndefinedBehaviorSanitizer.
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_SANITIZED=ON \
-  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -O1" > /dev/null
-cmake --build build-asan -j2
+build_tree build
+# The same suite once more under AddressSanitizer and UndefinedBehaviorSanitizer; the
+# benchmark is not built there.
+build_tree build-asan -DQUORVEL_SANITIZED=ON -DQUORVEL_BENCH=OFF \
+  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -O1"
 
 root="$PWD"
 server_dir="$root/build/fbserver"

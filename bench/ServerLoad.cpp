@@ -19,6 +19,10 @@
 #include <numeric>
 #include <memory>
 
+#ifdef QUORVEL_OPERATOR
+#include "PrivateServer.h"
+#endif
+
 namespace bench {
 
 namespace {
@@ -26,42 +30,6 @@ namespace {
 constexpr int kBatches = 10;
 constexpr int kRows = 40;
 constexpr int kFarms = 10;
-
-// A server of the run's own, on loopback, with its own root folder.
-class LoopbackServer {
-public:
-    LoopbackServer(QString dir, int port) : m_dir(std::move(dir)), m_port(port)
-    {
-        QString out;
-        m_up = run(QStringLiteral("start"), &out);
-        if (!m_up)
-            m_error = out.trimmed();
-    }
-    ~LoopbackServer()
-    {
-        if (m_up)
-            run(QStringLiteral("stop"), nullptr);
-    }
-    bool isUp() const { return m_up; }
-    const QString& error() const { return m_error; }
-    QString database(const QString& file) const { return QStringLiteral("127.0.0.1/%1:%2").arg(m_port).arg(file); }
-
-private:
-    bool run(const QString& cmd, QString* out)
-    {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(QStringLiteral("bash"), {QStringLiteral(QUORVEL_FBSERVER_SCRIPT), cmd, m_dir, QString::number(m_port)});
-        const bool ok = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-        if (out)
-            *out = QString::fromUtf8(p.readAll());
-        return ok;
-    }
-    QString m_dir;
-    int m_port;
-    bool m_up = false;
-    QString m_error;
-};
 
 struct Run {
     double wall = 0;               // from the release to the last process's last batch
@@ -251,9 +219,10 @@ void serverLoad(Context& c, const QString& workDir)
 #else
     const int operators = c.opt.operators > 0 ? c.opt.operators : (c.opt.quick ? 5 : 50);
     const int runs = c.opt.quick ? 1 : 3;
-    LoopbackServer server(workDir + QStringLiteral("/fbserver"), c.opt.serverPort);
-    if (!server.isUp()) {
-        std::printf("# server_load skipped: no private server on port %d: %s\n", c.opt.serverPort, qPrintable(server.error()));
+    PrivateServer server(workDir + QStringLiteral("/fbserver"), c.opt.serverPort);
+    if (!server.start()) {
+        std::printf("# server_load skipped: no private server on port %d: %s\n", c.opt.serverPort,
+                    qPrintable(server.output().trimmed()));
         return;
     }
     const long long animals = (long long)operators * kBatches * kRows;

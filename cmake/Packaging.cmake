@@ -13,6 +13,8 @@ install(PROGRAMS ${CMAKE_SOURCE_DIR}/scripts/createdb.sh DESTINATION ${CMAKE_INS
 
 set(CPACK_PACKAGE_NAME quorvel)
 set(CPACK_PACKAGE_VENDOR Quorvel)
+# The project's version, which the program reports too; the package shows its first three parts.
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}")
 set(CPACK_PACKAGE_CONTACT "Quorvel <quorvel@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Cadastro de fazendas e animais")
 set(CPACK_PACKAGE_DESCRIPTION

@@ -11,7 +11,9 @@ add_library(quorvel_core STATIC ${core_sources} ${CMAKE_SOURCE_DIR}/resources/qu
 target_include_directories(quorvel_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 # The installed embedded engine, which the user's own Firebird root links to.
 set(QUORVEL_FIREBIRD_ROOT /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/firebird/3.0 CACHE PATH "The Firebird 3 engine's root")
-target_compile_definitions(quorvel_core PRIVATE QUORVEL_FIREBIRD_ROOT="${QUORVEL_FIREBIRD_ROOT}")
+# The program reports the project's version, the same one the Debian package carries.
+target_compile_definitions(quorvel_core PRIVATE QUORVEL_FIREBIRD_ROOT="${QUORVEL_FIREBIRD_ROOT}"
+  QUORVEL_VERSION="${PROJECT_VERSION}")
 target_link_libraries(quorvel_core PUBLIC quorvel_db quorvel_dataset quorvel_ui quorvel_report
   Qt6::Widgets Qt6::PrintSupport Qt6::Svg)
 

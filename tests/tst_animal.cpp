@@ -186,7 +186,7 @@ void TestAnimal::layoutAndAccessibility()
     QCOMPARE(w->DBEdit4->y(), w->DBEdit3->y());
     w->PageControl1->setCurrentIndex(1);
     QVERIFY(qAbs(w->GroupBox1->width() - 907) <= 4 && qAbs(w->GroupBox1->height() - 453) <= 4);
-    QCOMPARE(w->cxGrid2->geometry(), QRect(2, 15, w->GroupBox1->width() - 4, w->GroupBox1->height() - 17));
+    QCOMPARE(w->cxGrid2->geometry(), w->batchGridGeometry());
     w->PageControl1->setCurrentIndex(0);
     QVERIFY(w->DBEdit1->isReadOnly() && w->DBEdit4->isReadOnly());
     QCOMPARE(w->BitBtn1->iconSize(), QSize(16, 16));

@@ -10,48 +10,13 @@
 
 #include "AnimalNotices.h"
 #include "DmFixture.h"
-#include "OperatorProcess.h"
+#include "HeldBatchSave.h"
+#include "PrivateServer.h"
 #include "views/ViewAnimal.h"
 
 namespace {
 
 using namespace notices;
-
-// A Firebird server of this test's own on another port, so the others' server stays up.
-class PrivateServer {
-public:
-    explicit PrivateServer(int port)
-        : m_dir(QStringLiteral(QUORVEL_BINARY_DIR "/fbserver-faults")), m_port(port)
-    {
-        stop();   // one left behind by an interrupted run
-    }
-    ~PrivateServer() { stop(); }
-    bool start() { return script(QStringLiteral("start")); }
-    void stop() { script(QStringLiteral("stop")); }
-    qint64 pid() const
-    {
-        QFile f(m_dir + QStringLiteral("/server.pid"));
-        return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toLongLong() : 0;
-    }
-    QString address() const { return QStringLiteral("127.0.0.1/%1").arg(m_port); }
-    const QString& output() const { return m_output; }
-
-private:
-    bool script(const QString& command)
-    {
-        QProcess p;
-        p.setStandardInputFile(QProcess::nullDevice());
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(QStringLiteral("bash"), {QStringLiteral(QUORVEL_SOURCE_DIR "/scripts/fbserver.sh"), command, m_dir,
-                                         QString::number(m_port)});
-        const bool ok = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-        m_output = QString::fromUtf8(p.readAll());
-        return ok;
-    }
-    QString m_dir;
-    int m_port;
-    QString m_output;
-};
 
 // The animal generator's value, read by another client.
 qint64 generator(const TestDb& db)
@@ -107,7 +72,7 @@ private slots:
 void TestFaults::serverKilledDuringABatchSave()
 {
     constexpr int kRows = 3000;
-    PrivateServer server(3061);
+    PrivateServer server(QStringLiteral(QUORVEL_BINARY_DIR "/fbserver-faults"), 3061);
     if (!server.start())
         QSKIP(qPrintable(QStringLiteral("no private Firebird server started on port 3061: %1").arg(server.output().trimmed())));
 
@@ -190,18 +155,14 @@ void TestFaults::applicationKilledDuringABatchSave()
     db.isql(QStringLiteral("insert into fazenda values (1, 'BOA VISTA'); set generator gen_animal to 10;"));
 
     {
-        auto holder = std::make_unique<KeyHolder>(db, 11);
-        OperatorProcess op({QStringLiteral("batch"), db.path(), QStringLiteral("1"), QStringLiteral("3000"),
-                            QStringLiteral("1"), QStringLiteral("1000")});
-        QVERIFY2(op.waitForLine(QStringLiteral("ready")), qPrintable(op.lines().join('\n')));
-        op.go();
-        QVERIFY2(op.waitForLine(QStringLiteral("saving")), qPrintable(op.lines().join('\n')));
-        db.waitForGenerator(QStringLiteral("gen_animal"), 10);
+        HeldBatchSave save(db);
+        OperatorProcess& op = save.op;
+        QVERIFY2(save.start(), qPrintable(op.lines().join('\n')));
         ::kill(pid_t(op.pid()), SIGKILL);
         QVERIFY(op.finish());
         QCOMPARE(op.process().exitStatus(), QProcess::CrashExit);
         QVERIFY2(op.linesStartingWith(QStringLiteral("saved")).isEmpty(), "the batch was stored before the kill");
-        holder.reset();
+        save.release();
     }
     QVERIFY(generator(db) > 10);
     QCOMPARE(db.scalar(QStringLiteral("select count(*) from animal;")), QStringLiteral("0"));

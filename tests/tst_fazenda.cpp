@@ -9,6 +9,7 @@
 
 #include "DmFixture.h"
 #include "Typing.h"
+#include "WhenModal.h"
 #include "ui/DBEdit.h"
 #include "ui/Dialogs.h"
 #include "ui/OpenModal.h"
@@ -436,11 +437,9 @@ void TestFazenda::enterOnTheDeleteQuestionKeepsTheFarm()
     QVERIFY(showActive(&w));
     ui::Dialogs::install(nullptr);   // the application's own boxes
     QString asked;
-    QTimer::singleShot(0, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            asked = box->text();
-            QTest::keyClick(box, Qt::Key_Return);
-        }
+    WhenModal<QMessageBox> enter([&](QMessageBox& box) {
+        asked = box.text();
+        QTest::keyClick(&box, Qt::Key_Return);
     });
     w.btnExcluir->click();
     ui::Dialogs::install(&f->dialogs);

@@ -17,6 +17,8 @@
 
 #include "AnimalNotices.h"
 #include "DmFixture.h"
+#include "Typing.h"
+#include "WhenModal.h"
 #include "app/ViewPrincipal.h"
 #include "report/PageView.h"
 #include "report/PreviewDialog.h"
@@ -29,13 +31,6 @@
 #include "views/ViewFazenda.h"
 
 namespace {
-
-void showActive(QWidget* w)
-{
-    w->show();
-    w->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(w));
-}
 
 void key(const QKeySequence& k)
 {
@@ -57,28 +52,6 @@ void tabToAndPress(QWidget* target)
     QCOMPARE(QApplication::focusWidget(), target);
     QTest::keyClick(target, Qt::Key_Space);
 }
-
-// Runs `act` once on the modal window of type W, from inside its modal loop.
-template <typename W>
-struct WhenModal {
-    QTimer timer;
-    int seen = 0;
-    explicit WhenModal(std::function<void(W&)> act)
-    {
-        timer.setInterval(10);
-        QObject::connect(&timer, &QTimer::timeout, [this, act] {
-            if (auto* w = qobject_cast<W*>(QApplication::activeModalWidget()); w && w->isActiveWindow()) {
-                timer.stop();
-                ++seen;
-                act(*w);
-                // A failed check leaves the act early: the window must not stay open.
-                if (w->isVisible())
-                    w->reject();
-            }
-        });
-        timer.start();
-    }
-};
 
 // A screenshot, kept only when QUORVEL_TEST_SHOTS names a folder.
 void shot(QWidget* w, const QString& name)
@@ -267,7 +240,7 @@ void TestKeyboard::toolBarKeys()
         w->DisableAllMenu();
         w->btnSelecionar->setEnabled(true);
     }
-    showActive(w.get());
+    QVERIFY(showActive(w.get()));
     if (state == QLatin1String("edit"))
         w->btnAlterar->click();
     else if (state == QLatin1String("batch"))
@@ -292,7 +265,7 @@ void TestKeyboard::toolBarKeys()
 void TestKeyboard::escapeInTheBatchGridUndoesTheRowFirst()
 {
     TFrmAnimal w;
-    showActive(&w);
+    QVERIFY(showActive(&w));
     QStringList clicked;
     connect(w.btnCancelar, &QToolButton::clicked, this, [&] { clicked << QStringLiteral("btnCancelar"); });
     key(QKeySequence(Qt::Key_Insert));
@@ -326,7 +299,7 @@ void TestKeyboard::focusWhereWorkGoesOn()
 {
     {
         TFrmFazenda w;
-        showActive(&w);
+        QVERIFY(showActive(&w));
         QCOMPARE(QApplication::focusWidget(), w.cxGrid1);   // opening
         QCOMPARE(w.cxGrid1->currentIndex().row(), 0);
         key(QKeySequence(Qt::Key_F2));
@@ -348,7 +321,7 @@ void TestKeyboard::focusWhereWorkGoesOn()
     {
         // A batch save brings the list to the front: the focus is on its current row.
         TFrmAnimal w;
-        showActive(&w);
+        QVERIFY(showActive(&w));
         QCOMPARE(QApplication::focusWidget(), w.cxGrid1);
         key(QKeySequence(Qt::Key_Insert));
         type(QStringLiteral("9"));
@@ -378,11 +351,11 @@ void TestKeyboard::focusWhereWorkGoesOn()
 void TestKeyboard::accessibilityTree()
 {
     TFrmPrincipal main;
-    showActive(&main);
+    QVERIFY(showActive(&main));
     VERIFY_ALL_NAMED(&main);
     {
         TFrmFazenda w;
-        showActive(&w);
+        QVERIFY(showActive(&w));
         VERIFY_ALL_NAMED(&w);
         w.btnAlterar->click();
         VERIFY_ALL_NAMED(&w);
@@ -416,7 +389,7 @@ void TestKeyboard::accessibilityTree()
     }
     {
         TFrmAnimal w;
-        showActive(&w);
+        QVERIFY(showActive(&w));
         VERIFY_ALL_NAMED(&w);
         w.btnAlterar->click();
         VERIFY_ALL_NAMED(&w);
@@ -439,7 +412,7 @@ void TestKeyboard::accessibilityTree()
 void TestKeyboard::gridsTellTheirRowCount()
 {
     TFrmAnimal w;
-    showActive(&w);
+    QVERIFY(showActive(&w));
     const auto description = [](QWidget* g) {
         return QAccessible::queryAccessibleInterface(g)->text(QAccessible::Description);
     };
@@ -463,7 +436,7 @@ void TestKeyboard::gridsTellTheirRowCount()
 void TestKeyboard::readOnlyAndDisabledLooks()
 {
     TFrmAnimal w;
-    showActive(&w);
+    QVERIFY(showActive(&w));
     key(QKeySequence(Qt::Key_F2));
     // In edit mode the boxes that never take typing are drawn apart from those that do.
     const QColor editable = w.DBEdit2->grab().toImage().pixelColor(w.DBEdit2->width() - 20, w.DBEdit2->height() / 2);
@@ -490,7 +463,7 @@ void TestKeyboard::menuKeys()
 {
     ui::MnemonicStyle::install();   // as the program starts
     TFrmPrincipal main;
-    showActive(&main);
+    QVERIFY(showActive(&main));
     QCOMPARE(main.Cadastro1->title().remove(QLatin1Char('&')), QStringLiteral("Cadastro"));
     QCOMPARE(main.Relatrio1->title().remove(QLatin1Char('&')), QStringLiteral("Relatórios"));
     // The mnemonics are underlined while Alt is held, and only then.
@@ -522,7 +495,7 @@ void TestKeyboard::previewKeys()
         values += QStringLiteral("insert into fazenda values (%1, 'FAZENDA %1');\n").arg(i);
     f->isql(values);
     TFrmPrincipal main;
-    showActive(&main);
+    QVERIFY(showActive(&main));
     WhenModal<report::PreviewDialog> watch([&](report::PreviewDialog& p) {
         report::PageView* view = p.pageView();
         QVERIFY(p.document()->pageCount() >= 3);
@@ -576,7 +549,7 @@ void TestKeyboard::withoutTheMouse()
 {
     f->isql(QStringLiteral("insert into fazenda values (3, 'TERCEIRA');"));
     TFrmPrincipal main;
-    showActive(&main);
+    QVERIFY(showActive(&main));
 
     WhenModal<TFrmFazenda> farms([&](TFrmFazenda& w) {
         QCOMPARE(QApplication::focusWidget(), w.cxGrid1);
@@ -678,7 +651,7 @@ void TestKeyboard::keysReachTheirTaker()
         w = std::make_unique<TFrmFazenda>();
     else
         w = std::make_unique<TFrmAnimal>();
-    showActive(w.get());
+    QVERIFY(showActive(w.get()));
     QPointer<QWidget> findEdit;
     if (state == QLatin1String("fazenda find")) {
         key(QKeySequence::Find);
@@ -734,7 +707,7 @@ void TestKeyboard::keysInAPickerStayInThePicker()
     QFETCH(QKeySequence, keys);
 
     TFrmAnimal w;
-    showActive(&w);
+    QVERIFY(showActive(&w));
     key(QKeySequence(Qt::Key_Insert));
     type(QStringLiteral("9"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);   // to the farm column

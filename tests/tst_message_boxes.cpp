@@ -5,30 +5,21 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "WhenModal.h"
 #include "ui/Dialogs.h"
 #include "ui/WindowFont.h"
 
 namespace {
 
-// Runs `inBox` on the next message box shown, once it is up.
-void onNextBox(const std::function<void(QMessageBox*)>& inBox)
-{
-    QTimer::singleShot(0, [inBox] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        QVERIFY(box);
-        inBox(box);
-    });
-}
-
 // The text of a notice as drawn, its label grabbed while the box is up.
 QImage noticeLabel(const QString& text)
 {
     QImage image;
-    onNextBox([&](QMessageBox* box) {
-        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    WhenModal<QMessageBox> inBox([&](QMessageBox& box) {
+        auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
         QVERIFY(label);
         image = label->grab().toImage();
-        box->accept();
+        box.accept();
     });
     ui::MessageBoxDialogs().notice(text);
     return image;
@@ -59,14 +50,16 @@ private slots:
     void enterOnAQuestionAnswersNo()
     {
         bool noIsDefault = false;
-        onNextBox([&](QMessageBox* box) {
-            noIsDefault = box->defaultButton() == box->button(QMessageBox::No);
-            QTest::keyClick(box, Qt::Key_Return);
-        });
-        QVERIFY(!ui::MessageBoxDialogs().confirm(QStringLiteral("Deseja realmente excluir a fazenda: \"A\"")));
+        {
+            WhenModal<QMessageBox> enter([&](QMessageBox& box) {
+                noIsDefault = box.defaultButton() == box.button(QMessageBox::No);
+                QTest::keyClick(&box, Qt::Key_Return);
+            });
+            QVERIFY(!ui::MessageBoxDialogs().confirm(QStringLiteral("Deseja realmente excluir a fazenda: \"A\"")));
+        }
         QVERIFY(noIsDefault);
 
-        onNextBox([](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
+        WhenModal<QMessageBox> yes([](QMessageBox& box) { box.button(QMessageBox::Yes)->click(); });
         QVERIFY(ui::MessageBoxDialogs().confirm(QStringLiteral("Deseja realmente excluir a fazenda: \"A\"")));
     }
 

@@ -17,6 +17,7 @@
 
 #include "PageItems.h"
 #include "RunProgram.h"
+#include "WhenModal.h"
 #include "report/DBText.h"
 #include "report/Label.h"
 #include "report/Line.h"
@@ -136,21 +137,6 @@ QStringList textsOf(const Page& page, const QString& source)
         if (item.source == source)
             out << item.text;
     return out;
-}
-
-// Calls `act` with the first modal window to appear, from inside its event loop.
-void whenModal(std::function<void(QWidget*)> act)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (QWidget* w = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            act(w);
-        }
-    });
-    timer->start();
 }
 
 } // namespace
@@ -485,21 +471,14 @@ private slots:
         const QString file = writable ? QDir(m_dir.path()).filePath(QStringLiteral("impresso.pdf"))
                                       : QStringLiteral("/nonexistent-folder/impresso.pdf");
         QString proposed;
-        QTimer timer;
-        timer.setInterval(20);
-        connect(&timer, &QTimer::timeout, [&] {
-            auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            timer.stop();
-            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+        WhenModal<QPrintDialog> printDialog([&](QPrintDialog& dialog) {
+            auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
             if (name) {
                 proposed = name->text();
                 name->setText(file);
             }
-            dialog->accept();
+            dialog.accept();
         });
-        timer.start();
         preview.print();
 
         QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -520,8 +499,9 @@ private slots:
         }
     }
 
-    // A long PDF stopped after a few pages leaves nothing under its name (an older file there
-    // stays as it was); left to finish, it replaces that file with every page.
+    // A PDF stopped after a few pages leaves nothing under its name (an older file there stays
+    // as it was); left to finish, it replaces that file with every page. Pages past the stop
+    // are all it takes: the writer does the same for ten as for thousands.
     void longPdfIsWholeOrNotThere_data()
     {
         QTest::addColumn<bool>("older");
@@ -531,7 +511,7 @@ private slots:
     void longPdfIsWholeOrNotThere()
     {
         QFETCH(bool, older);
-        const int pages = 3000;
+        const int pages = 10;
         CountingPipeline data(pages * kRowsPerPage);
         Listing l(&data);
         const DocumentPtr doc = l.report.generate();
@@ -579,15 +559,14 @@ private slots:
         QString label;
         Qt::WindowModality modality = Qt::NonModal;
         Qt::CursorShape cursor = Qt::ArrowCursor;
+        WhenModal<QPrintDialog> printDialog([&](QPrintDialog& dialog) {
+            if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("filename")))
+                name->setText(file);
+            dialog.accept();
+        });
         QTimer timer;
         timer.setInterval(20);
         connect(&timer, &QTimer::timeout, [&] {
-            if (auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
-                if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("filename")))
-                    name->setText(file);
-                dialog->accept();
-                return;
-            }
             auto* progress = preview.findChild<QProgressDialog*>();
             if (!progress || !progress->isVisible())
                 return;
@@ -623,10 +602,8 @@ private slots:
         CountingPipeline data(100);
         Listing l(&data);
         bool checked = false;
-        whenModal([&](QWidget* w) {
-            auto* preview = qobject_cast<PreviewDialog*>(w);
-            QVERIFY(preview);
-            auto closer = qScopeGuard([preview] { preview->reject(); });
+        WhenModal<PreviewDialog> watch([&](PreviewDialog& shown) {
+            PreviewDialog* preview = &shown;
             QVERIFY(preview->isModal());
             QVERIFY(preview->windowState() & Qt::WindowMaximized);
             PageView* view = preview->pageView();

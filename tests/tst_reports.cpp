@@ -6,6 +6,7 @@
 #include "DmFixture.h"
 #include "PageItems.h"
 #include "RunProgram.h"
+#include "WhenModal.h"
 #include "app/ViewPrincipal.h"
 #include "report/PageView.h"
 #include "report/PreviewDialog.h"
@@ -28,26 +29,6 @@ QString inserts(const QString& table, int count, const std::function<QString(int
         sql += QStringLiteral("insert into %1 values (%2);\n").arg(table, values(i));
     return sql;
 }
-
-// Calls `act` with the preview once it is up, from inside its modal loop, then closes it.
-struct PreviewWatch {
-    QTimer timer;
-    int seen = 0;
-    std::function<void(report::PreviewDialog&)> act;
-
-    explicit PreviewWatch(std::function<void(report::PreviewDialog&)> a) : act(std::move(a))
-    {
-        timer.setInterval(10);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            if (auto* preview = qobject_cast<report::PreviewDialog*>(QApplication::activeModalWidget())) {
-                ++seen;
-                act(*preview);
-                preview->reject();
-            }
-        });
-        timer.start();
-    }
-};
 
 int holdersAlive()
 {
@@ -216,7 +197,7 @@ private slots:
     {
         QFETCH(bool, animals);
         TFrmPrincipal main;
-        PreviewWatch watch([](report::PreviewDialog& preview) {
+        WhenModal<report::PreviewDialog> watch([](report::PreviewDialog& preview) {
             QCOMPARE(preview.document()->pageCount(), 1);
             QVERIFY(preview.document()->page(0).items.empty());
         });
@@ -364,7 +345,7 @@ private slots:
         DmDados->cdsFazenda->Close();   // the farms report must open it again itself
 
         QList<QPointer<TFrmRelatorios>> holders;
-        PreviewWatch watch([&](report::PreviewDialog& preview) {
+        WhenModal<report::PreviewDialog> watch([&](report::PreviewDialog& preview) {
             QVERIFY(FrmRelatorios);
             holders << FrmRelatorios;
             const report::Page page = preview.document()->page(0);
@@ -393,7 +374,7 @@ private slots:
     {
         TFrmPrincipal main;
         f->isql(QStringLiteral("drop table animal;"));
-        PreviewWatch watch([](report::PreviewDialog&) {});
+        WhenModal<report::PreviewDialog> watch([](report::PreviewDialog&) {});
         main.Animais1->trigger();
         QCOMPARE(watch.seen, 0);
         QCOMPARE(f->dialogs.errors.size(), 1);   // the platform's error dialog

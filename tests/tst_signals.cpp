@@ -6,8 +6,7 @@
 #include <QtTest>
 #include <csignal>
 
-#include "OperatorProcess.h"
-#include "TestDb.h"
+#include "HeldBatchSave.h"
 
 namespace {
 
@@ -90,20 +89,16 @@ void TestSignals::endsTheProgram()
     } else {
         // The save is still running when the signal comes: it waits for another client's
         // uncommitted animal under its first key.
-        auto holder = std::make_unique<KeyHolder>(db, 11);
-        OperatorProcess op({QStringLiteral("batch"), db.path(), QStringLiteral("1"), QStringLiteral("3000"),
-                            QStringLiteral("1"), QStringLiteral("1000")});
-        QVERIFY2(op.waitForLine(QStringLiteral("ready")), qPrintable(op.lines().join('\n')));
-        op.go();
-        QVERIFY2(op.waitForLine(QStringLiteral("saving")), qPrintable(op.lines().join('\n')));
-        db.waitForGenerator(QStringLiteral("gen_animal"), 10);
+        HeldBatchSave save(db);
+        OperatorProcess& op = save.op;
+        QVERIFY2(save.start(), qPrintable(op.lines().join('\n')));
         ending.start();
         ::kill(pid_t(op.pid()), signal);
         QVERIFY2(op.finish(2000), qPrintable(QStringLiteral("still running two seconds after the signal: ")
                                              + op.lines().join('\n')));
         QVERIFY2(op.process().exitStatus() == QProcess::NormalExit, qPrintable(op.lines().join('\n')));
         QVERIFY2(op.linesStartingWith(QStringLiteral("saved")).isEmpty(), qPrintable(op.lines().join('\n')));
-        holder.reset();
+        save.release();
     }
     qInfo("ended %lld ms after the signal", ending.elapsed());
     QCOMPARE(otherAttachments(db), 0);

@@ -34,7 +34,7 @@ bool QuorvelApplication::notify(QObject* receiver, QEvent* event)
 void nameApplication()
 {
     QCoreApplication::setApplicationName(QStringLiteral("Quorvel"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0.0"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
 }
 
 void prepareApplication(QApplication& app)

@@ -138,7 +138,7 @@ TFrmAnimal::TFrmAnimal(QWidget* parent)
     keyActions()->addInside(cxGrid2, actExcluirLinha, [this] { return batchGridEditing(); });
     cxGrid2->raise();
     cxGrid2->hide();
-    cxGrid2->setGeometry(2, 15, GroupBox1->width() - 4, GroupBox1->height() - 17);
+    cxGrid2->setGeometry(batchGridGeometry());
     GroupBox1->installEventFilter(this);
 
     // Tab order: the key, the picker button, the farm name, the batch grid, the tag, the farm key.
@@ -170,8 +170,13 @@ TFrmAnimal::~TFrmAnimal()
 bool TFrmAnimal::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched == GroupBox1 && e->type() == QEvent::Resize)
-        cxGrid2->setGeometry(2, 15, GroupBox1->width() - 4, GroupBox1->height() - 17);
+        cxGrid2->setGeometry(batchGridGeometry());
     return TBase::eventFilter(watched, e);
+}
+
+QRect TFrmAnimal::batchGridGeometry() const
+{
+    return {2, 15, GroupBox1->width() - 4, GroupBox1->height() - 17};
 }
 
 bool TFrmAnimal::batchGridEditing() const

@@ -55,6 +55,8 @@ public:
     // Pasted text as batch rows: one animal a line, the tag and optionally the farm key.
     // Good lines become rows (the farm lookup fills the name); one notice lists the others.
     void ColarLinhas(const QString& text);
+    // Where the batch grid lies: over the editors, inside the frame of GroupBox1.
+    QRect batchGridGeometry() const;
 
 protected:
     void showEvent(QShowEvent* e) override;

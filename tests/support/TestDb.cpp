@@ -4,6 +4,24 @@
 #include <QFile>
 #include <QProcess>
 
+namespace {
+
+// The schema's database, made once per test program. An embedded test database is a copy of
+// this closed file: what making it again would give, in a fraction of the time.
+const QString& schemaTemplate(const db::ConnectParams& like)
+{
+    static QTemporaryDir dir(QStringLiteral("/tmp/quorvel-template-XXXXXX"));
+    static const QString file = [&] {
+        db::ConnectParams p = like;
+        p.database = dir.path() + QStringLiteral("/quorvel.fdb");
+        db::Connection::createDatabase(p, TestDb::schema());
+        return p.database;
+    }();
+    return file;
+}
+
+} // namespace
+
 QString TestDb::schema()
 {
     QFile f(QStringLiteral(QUORVEL_SCHEMA));
@@ -28,6 +46,10 @@ TestDb::TestDb(Where where, const QString& schema)
         m_params.database = serverAddress() + QLatin1Char(':') + file;
     } else {
         m_params.database = file;
+        if (schema.isNull() && QFile::copy(schemaTemplate(m_params), file)) {
+            m_valid = true;
+            return;
+        }
     }
     db::Connection::createDatabase(m_params, schema.isNull() ? TestDb::schema() : schema);
     m_valid = true;

@@ -6,7 +6,6 @@ namespace db {
 
 void SqlQuery::close()
 {
-    m_open = false;
     m_hasRow = false;
     m_result = nullptr;
 }
@@ -24,7 +23,6 @@ void SqlQuery::open()
     ++m_executions;
     if (!st.isSelect()) {
         execute(st);
-        m_open = true;
         return;
     }
     if (!st.manyRows()) {
@@ -35,7 +33,6 @@ void SqlQuery::open()
             m_result = &st;
             if (m_hasRow)
                 keepRow(st);
-            m_open = true;
             return;
         } catch (const DbError& e) {
             if (e.code() != isc_sing_select_err)
@@ -50,7 +47,6 @@ void SqlQuery::open()
         m_hasRow = true;
     }
     cur.close();
-    m_open = true;
 }
 
 void SqlQuery::keepRow(const Statement& st)

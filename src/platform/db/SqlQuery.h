@@ -41,7 +41,6 @@ public:
 
     // Runs the statement and keeps its first row; the server cursor is freed at once.
     void open();
-    bool isOpen() const { return m_open; }
     bool isEmpty() const { return !m_hasRow; }
     // The column of the first row; the name is matched without regard to case.
     FieldValue fieldByName(const QString& name) const;
@@ -62,7 +61,6 @@ private:
     const Statement* m_result = nullptr;   // whose columns the row has; none when closed
     std::vector<Value> m_row;
     bool m_hasRow = false;
-    bool m_open = false;
     quint64 m_executions = 0;
 };
 

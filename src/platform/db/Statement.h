@@ -25,7 +25,6 @@ public:
 
     const QString& sql() const { return m_sql; }
     bool isSelect() const { return m_isSelect; }
-    unsigned paramCount() const { return unsigned(m_in.size()); }
 
     void bind(const std::vector<Value>& params);
     // Opens a cursor over the rows; throws std::logic_error while another one is open.
@@ -43,7 +42,6 @@ public:
     bool manyRows() const { return m_manyRows; }
 
     int columnCount() const { return int(m_out.size()); }
-    const QString& columnName(int c) const { return m_out[c].name; }
     ColumnType columnType(int c) const { return m_out[c].kind; }
     // Index of a column by name, without regard to case; -1 when absent.
     int columnIndex(QStringView name) const;

@@ -13,9 +13,7 @@ class DBText : public TextElement {
 public:
     using TextElement::TextElement;
 
-    Pipeline* dataPipeline() const { return m_pipeline; }
     void setDataPipeline(Pipeline* p) { m_pipeline = p; }
-    const QString& dataField() const { return m_field; }
     void setDataField(const QString& name) { m_field = name; }
 
     ItemTemplate toTemplate() const override;

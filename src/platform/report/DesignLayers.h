@@ -16,18 +16,12 @@ public:
 class DesignLayer : public QObject {
     Q_OBJECT
 public:
-    enum class Kind { Banded };
+    explicit DesignLayer(DesignLayers* layers) : QObject(layers) {}
 
-    explicit DesignLayer(DesignLayers* layers) : QObject(layers), m_index(int(layers->children().size()) - 1) {}
-
-    const QString& userName() const { return m_userName; }
     void setUserName(const QString& name) { m_userName = name; }
-    Kind layerType() const { return Kind::Banded; }
-    int index() const { return m_index; }
 
 private:
     QString m_userName;
-    int m_index;
 };
 
 } // namespace report

@@ -41,7 +41,6 @@ public:
     void setFont(const FontSpec& font) { m_font = font; }
     Qt::Alignment alignment() const { return m_alignment; }
     void setAlignment(Qt::Alignment a) { m_alignment = a & Qt::AlignHorizontal_Mask; }
-    bool autoSize() const { return m_autoSize; }
     void setAutoSize(bool on) { m_autoSize = on; }
 
 protected:

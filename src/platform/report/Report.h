@@ -23,12 +23,9 @@ public:
 
     PageSetup& pageSetup() { return m_setup; }
     const PageSetup& pageSetup() const { return m_setup; }
-    Pipeline* dataPipeline() const { return m_pipeline; }
     void setDataPipeline(Pipeline* p) { m_pipeline = p; }
     // The name of the print job.
-    const QString& documentName() const { return m_documentName; }
     void setDocumentName(const QString& name) { m_documentName = name; }
-    Device deviceType() const { return m_device; }
     void setDeviceType(Device d) { m_device = d; }
     PreviewSettings& previewSettings() { return m_preview; }
     const PreviewSettings& previewSettings() const { return m_preview; }

@@ -12,7 +12,6 @@ public:
 
     explicit SystemVariable(Band* band) : TextElement(band) { setAutoSize(true); }
 
-    Type varType() const { return m_type; }
     void setVarType(Type t) { m_type = t; }
 
     ItemTemplate toTemplate() const override
