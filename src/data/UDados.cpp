@@ -170,7 +170,6 @@ void TDmDados::farmLookup(ds::Field& sender, ds::Field& fazenda, ds::Field& nome
             farm = known->second;
         } else {
             farm = farmByKey(key);
-            ++m_lookupBatch->m_queries;
             m_lookupBatch->m_farms.emplace(key, farm);
         }
     } else {

@@ -96,15 +96,12 @@ public:
         ~FarmLookupBatch();
         FarmLookupBatch(const FarmLookupBatch&) = delete;
         FarmLookupBatch& operator=(const FarmLookupBatch&) = delete;
-        // How many keys were read from the database.
-        int queries() const { return m_queries; }
 
     private:
         friend class TDmDados;
         TDmDados& m_dm;
         Unknown m_unknown;
         std::unordered_map<qint64, std::optional<std::pair<int, QString>>> m_farms;   // key -> id and name, or none
-        int m_queries = 0;
     };
 
 signals:

@@ -20,7 +20,6 @@ public:
 
     ds::DataSource* dataSource() const { return m_source; }
     void setDataSource(ds::DataSource* source) { m_source = source; }
-    const QString& userName() const { return m_userName; }
     void setUserName(const QString& name) { m_userName = name; }
 
     const std::vector<report::PipelineField>& fields() const { return m_fields; }

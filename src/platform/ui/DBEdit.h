@@ -24,11 +24,9 @@ public:
     void setDataSource(ds::DataSource* source);
     ds::DataSource* dataSource() const { return m_source; }
     void setDataField(const QString& fieldName);
-    const QString& dataField() const { return m_fieldName; }
     ds::Field* field() const { return m_field; }
 
     void setCharCase(CharCase c);
-    CharCase charCase() const { return m_charCase; }
 
     // Text typed and not yet handed to the field.
     bool isModified() const { return m_dirty; }

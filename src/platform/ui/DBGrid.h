@@ -35,7 +35,6 @@ public:
     // The rows as shown (find and sort); the view's own model.
     RowOrderModel* rowOrder() const { return m_rows; }
     ds::ClientDataSet* dataSet() const;
-    GridDelegate* gridDelegate() const { return m_delegate; }
 
     void setOddRowStyle(const GridStyle& s);
     void setDataEntry(bool on);

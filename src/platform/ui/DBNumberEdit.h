@@ -16,7 +16,6 @@ public:
 
     // The number shown; empty or not a number counts as 0.
     qint64 value() const;
-    WholeNumberValidator* numberValidator() const { return m_validator; }
 
 protected:
     QString fieldText(const QString& shown) const override;

@@ -39,8 +39,6 @@ public:
 
     const QIcon& buttonGlyph() const { return m_glyph; }
     void setButtonGlyph(const QIcon& icon) { m_glyph = icon; }
-    QString buttonToolTip() const { return m_buttonToolTip; }
-    void setButtonToolTip(const QString& t) { m_buttonToolTip = t; }
 
     // Right-aligned: numbers, and whatever an editor shows as a number.
     bool alignRight() const;
@@ -56,7 +54,6 @@ private:
     bool m_readOnly = false;
     Editor m_editor = Editor::Text;
     QIcon m_glyph;
-    QString m_buttonToolTip;
 };
 
 } // namespace ui

@@ -27,7 +27,6 @@ public:
 
     // Applies to the rows whose zero-based index is odd.
     void setOddRowStyle(const GridStyle& s) { m_odd = s; }
-    const GridStyle& oddRowStyle() const { return m_odd; }
 
     static constexpr int kButtonWidth = 20;
     // The button's place inside a cell of a button column.

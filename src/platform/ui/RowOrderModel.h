@@ -35,7 +35,6 @@ public:
 
     // ---- find
     void setFilterText(const QString& text);
-    const QString& filterText() const { return m_filterText; }
     // The find text folded, as the cells' texts are folded for the match.
     const QString& foldedFilter() const { return m_foldedFilter; }
     bool filtering() const { return !m_needle.empty(); }

@@ -41,7 +41,6 @@ class TextValidator : public QValidator {
 public:
     explicit TextValidator(QObject* parent = nullptr) : QValidator(parent) {}
 
-    bool upperCase() const { return m_upper; }
     void setUpperCase(bool on) { m_upper = on; }
 
     // Line breaks and tabs become one blank, other control characters and lone halves of a
