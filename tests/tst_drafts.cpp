@@ -9,6 +9,7 @@
 #include "data/DraftKeeper.h"
 #include "data/TypedDraft.h"
 #include "DmFixture.h"
+#include "OperatorProcess.h"
 #include "Typing.h"
 #include "views/ViewAnimal.h"
 
@@ -93,6 +94,8 @@ private slots:
         QVERIFY(m_home.isValid());
         qputenv("XDG_DATA_HOME", m_home.path().toUtf8());
         qputenv("HOME", m_home.path().toUtf8());
+        // The program's own data folder, which the operator process uses too.
+        QCoreApplication::setApplicationName(QStringLiteral("Quorvel"));
     }
     void cleanup()
     {
@@ -107,6 +110,7 @@ private slots:
     void storedOrCancelledGoes();
     void onlyItsOwnDatabase();
     void aPasteIsOneWrite();
+    void killedProgramRestarted();
 };
 
 // "Sim": edit mode, the rows as typed (leading zeros, a row without its farm), nothing stored.
@@ -220,6 +224,33 @@ void TestDrafts::aPasteIsOneWrite()
     QCOMPARE(draft->rows.size(), 10000);
     QCOMPARE(draft->rows.first(), (QStringList{"00001", "2", "SÃO JOÃO"}));
     QCOMPARE(draft->rows.last(), (QStringList{"10000", "1", "BOA VISTA"}));
+}
+
+// A program killed (SIGKILL) holding 200 typed rows: the next opening on the database offers
+// them back, stores nothing until Salvar, and Salvar stores them all.
+void TestDrafts::killedProgramRestarted()
+{
+    openDb();
+    {
+        OperatorProcess op({QStringLiteral("typed"), f->db.params().database, QStringLiteral("200")});
+        QVERIFY2(op.waitForLine(QStringLiteral("typed")), qPrintable(op.lines().join(QLatin1Char('\n'))));
+        op.process().kill();
+        QVERIFY(op.finish());
+        QCOMPARE(op.process().exitStatus(), QProcess::CrashExit);
+    }
+    openWindow();
+    QCOMPARE(dialogs().confirmations.size(), 1);
+    QVERIFY2(dialogs().confirmations[0].startsWith(QStringLiteral("Recuperar os 200 registros digitados em ")),
+             qPrintable(dialogs().confirmations[0]));
+    const QStringList rows = buffer();
+    QCOMPARE(rows.size(), 200);
+    QCOMPARE(rows.first(), QStringLiteral("001:1:BOA VISTA"));
+    QCOMPARE(rows.last(), QStringLiteral("200:1:BOA VISTA"));
+    QCOMPARE(animals(), QStringLiteral("<null>"));
+    w->btnSalvar->click();
+    QCOMPARE(f->scalar(QStringLiteral("select count(*) from animal where tag starting with '0';")), QStringLiteral("99"));
+    QCOMPARE(f->scalar(QStringLiteral("select count(*) from animal;")), QStringLiteral("200"));
+    QVERIFY(!QFile::exists(draftPath()));
 }
 
 QTEST_MAIN(TestDrafts)
