@@ -162,10 +162,11 @@ void TestDrafts::storedOrCancelledGoes_data()
     QTest::addColumn<QString>("stored");
     QTest::newRow("Salvar") << "btnSalvar" << "007:1 0000:2 15:1";
     QTest::newRow("Cancelar") << "btnCancelar" << "<null>";
+    QTest::newRow("window closed, the rows discarded") << "" << "<null>";
 }
 
-// The restored batch ends as any batch: Salvar stores it (the missing farm asked for), Cancelar
-// drops it; either way the draft goes and no late write brings it back.
+// The restored batch ends as any batch: Salvar stores it (its missing farm typed first), Cancelar
+// and closing the window drop it; either way the draft goes and no late write brings it back.
 void TestDrafts::storedOrCancelledGoes()
 {
     QFETCH(QString, button);
@@ -180,7 +181,10 @@ void TestDrafts::storedOrCancelledGoes()
         DmDados->cdsAnimalTempFAZENDA->setAsInteger(1);
         DmDados->cdsAnimalTemp->Post();
     }
-    w->findChild<QToolButton*>(button)->click();
+    if (button.isEmpty())
+        w->reject();   // the title bar's close; the scripted answer discards
+    else
+        w->findChild<QToolButton*>(button)->click();
     QVERIFY(!QFile::exists(draftPath()));
     QTest::qWait(DraftKeeper::delayMs + 300);
     QVERIFY(!QFile::exists(draftPath()));
