@@ -63,6 +63,13 @@ private slots:
         QVERIFY(ui::MessageBoxDialogs().confirm(QStringLiteral("Deseja realmente excluir a fazenda: \"A\"")));
     }
 
+    // An offer that loses nothing when taken answers Yes to Enter.
+    void enterOnAnOfferAnswersYes()
+    {
+        WhenModal<QMessageBox> enter([](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); });
+        QVERIFY(ui::MessageBoxDialogs().propose(QStringLiteral("Recuperar os 2 registros digitados em 14/12/2026 10:00?")));
+    }
+
     // The line the window font lays out is tall enough for its accented capitals.
     void lineHoldsAccentedCapitals_data()
     {

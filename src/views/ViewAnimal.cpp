@@ -1,4 +1,5 @@
 #include "views/ViewAnimal.h"
+#include "data/DraftKeeper.h"
 #include "data/UDados.h"
 #include "ui/DBEdit.h"
 #include "ui/DBNumberEdit.h"
@@ -156,6 +157,11 @@ TFrmAnimal::TFrmAnimal(QWidget* parent)
 
     tellRuleRefusals(*DmDados);
 
+    TDmDados* dm = DmDados;
+    m_draft = new DraftKeeper(dm->Acesso->databaseName(), *dm->cdsAnimalTemp,
+                              {dm->cdsAnimalTempTAG, dm->cdsAnimalTempFAZENDA, dm->cdsAnimalTempNOME},
+                              {dm->cdsAnimalTempTAG, dm->cdsAnimalTempFAZENDA}, this);
+
     // Stored with the edit tab in front; FormCreate brings the browse tab forward.
     PageControl1->setCurrentIndex(1);
 }
@@ -202,6 +208,24 @@ void TFrmAnimal::FormShow(QObject*)
 {
     DmDados->cdsAnimal->Close();
     DmDados->cdsAnimal->Open();
+    offerDraft();
+}
+
+void TFrmAnimal::offerDraft()
+{
+    const std::optional<TypedDraft> draft = m_draft->left();
+    if (!draft)
+        return;
+    if (!ui::Dialogs::current().propose(draft->recoverQuestion())) {
+        m_draft->discard();
+        return;
+    }
+    ControlButtons(btnIncluir);
+    setBatchGridVisible(true);
+    DmDados->cdsAnimalTemp->EmptyDataSet();
+    m_draft->restore(*draft);
+    DmDados->cdsAnimalTemp->First();
+    cxGrid2->setFocus();
 }
 
 void TFrmAnimal::btnIncluirClick(QObject* Sender)
@@ -232,6 +256,7 @@ void TFrmAnimal::btnCancelarClick(QObject* Sender)
     DmDados->cdsAnimal->Cancel();
     DmDados->cdsAnimalTemp->Cancel();
     DmDados->cdsAnimalTemp->EmptyDataSet();
+    m_draft->discard();
 }
 
 QString TFrmAnimal::discardQuestion()
@@ -250,6 +275,7 @@ void TFrmAnimal::discardTyped()
             d->Cancel();
     if (DmDados->cdsAnimalTemp->Active())
         DmDados->cdsAnimalTemp->EmptyDataSet();
+    m_draft->discard();
 }
 
 void TFrmAnimal::btnExcluirClick(QObject* Sender)
@@ -396,6 +422,7 @@ bool TFrmAnimal::batchSave()
     }
     switch (o.kind) {
     case Kind::Stored:
+        m_draft->discard();
         PageControl1->setCurrentIndex(0);
         notice(QStringLiteral("Todos os registros foram gravados com sucesso !"));
         return true;

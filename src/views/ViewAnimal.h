@@ -5,6 +5,7 @@
 
 #include "views/ViewBase.h"
 
+class DraftKeeper;
 class QAction;
 class QLabel;
 class QPushButton;
@@ -73,11 +74,14 @@ private:
     // answers. True when stored.
     bool batchSave();
     bool singleSave();
+    // A batch a program that ended left typed: offered back, in edit mode, or dropped.
+    void offerDraft();
 
     QString m_tagBeforeEdit;   // the animal's tag when Alterar began
     // The animal being edited was gone when it was saved: what was typed is a new row now,
     // which Salvar stores (a new row begun by Alterar on an empty list is not).
     bool m_keptAsNew = false;
+    DraftKeeper* m_draft;   // the batch's rows, kept in a draft until stored or dropped
 };
 
 extern TFrmAnimal* FrmAnimal;

@@ -17,6 +17,10 @@
 //   quorvel_operator newfarms DATABASE ROUNDS PREFIX
 //     Farm registry: ROUNDS times Incluir, the name PREFIX and the round typed, "ready N";
 //     on a line, Salvar, then "result N: <notices>" (empty when told nothing).
+//   quorvel_operator typed DATABASE ROWS
+//     Animal registry: Incluir, ROWS buffer rows pasted (tags 001, 002... with their leading
+//     zeros, every row on farm 1), "typed N" once their draft is written, then waits to be
+//     killed.
 //
 // DATABASE "-" means Quorvel's own settings and opening, as the program has them. SIGINT,
 // SIGTERM and SIGHUP end the run as they end Quorvel's.
@@ -24,6 +28,7 @@
 // Every notice and error is printed as "notice: ..." / "error: ...", then "done".
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QKeyEvent>
 #include <QToolButton>
 #include <cstdio>
@@ -36,6 +41,7 @@
 #include "app/Startup.h"
 #include "app/StartupError.h"
 #include "data/IntegrityGuards.h"
+#include "data/TypedDraft.h"
 #include "data/OpenDatabase.h"
 #include "data/Settings.h"
 #include "data/UDados.h"
@@ -249,6 +255,27 @@ int newFarms(const QStringList& a)
     return 0;
 }
 
+int typed(const QStringList& a)
+{
+    // The data folder of the program, where its drafts are kept.
+    nameApplication();
+    const int rows = a.value(3).toInt();
+    ScriptedDialogs dialogs;
+    TFrmAnimal w;
+    w.show();
+    w.btnIncluir->click();
+    QStringList lines;
+    for (int i = 1; i <= rows; ++i)
+        lines << QStringLiteral("%1\t1").arg(i, 3, 10, QLatin1Char('0'));
+    w.ColarLinhas(lines.join(QLatin1Char('\n')));
+    const QString draft = TypedDraft::pathFor(DmDados->Acesso->databaseName());
+    while (!QFile::exists(draft))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    say(QStringLiteral("typed %1").arg(rows));
+    for (;;)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -277,6 +304,7 @@ int main(int argc, char** argv)
              : a[1] == QLatin1String("farm")     ? farm(a)
              : a[1] == QLatin1String("newfarm")  ? newFarm(a)
              : a[1] == QLatin1String("newfarms") ? newFarms(a)
+             : a[1] == QLatin1String("typed")    ? typed(a)
                                                  : 2;
         DmDados = nullptr;
     } catch (const std::exception& e) {

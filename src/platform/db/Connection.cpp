@@ -77,7 +77,7 @@ std::unique_ptr<Connection> Connection::attach(const ConnectParams& params)
         return prov->attachDatabase(&st, params.database.toUtf8().constData(),
                                     unsigned(dpb.size()), dpb.data());
     });
-    return std::unique_ptr<Connection>(new Connection(att));
+    return std::unique_ptr<Connection>(new Connection(att, params.database));
 }
 
 void Connection::createDatabase(const ConnectParams& params, const QString& script)
@@ -88,7 +88,7 @@ void Connection::createDatabase(const ConnectParams& params, const QString& scri
         return prov->createDatabase(&st, params.database.toUtf8().constData(),
                                     unsigned(dpb.size()), dpb.data());
     });
-    Connection c(att);
+    Connection c(att, params.database);
     for (const QString& stmt : splitScript(script)) {
         auto tx = c.startTransaction();
         fb::guard([&](fb::Status& st) {

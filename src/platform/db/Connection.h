@@ -67,14 +67,17 @@ public:
     unsigned long long execute(const QString& sql, const std::vector<Value>& params, Transaction& tx);
 
     Firebird::IAttachment* raw() const { return m_att.get(); }
+    // The database as it was named when attached (a path, or host:/path).
+    const QString& databaseName() const { return m_database; }
 
 private:
-    explicit Connection(Firebird::IAttachment* att) : m_att(att) {}
+    Connection(Firebird::IAttachment* att, QString database) : m_att(att), m_database(std::move(database)) {}
     friend class Transaction;
     void forgetTransaction(Transaction* tx);
     std::unique_ptr<Transaction> start(bool readOnly, const QStringList& protectedWrite = {}, bool snapshot = false);
 
     fb::Ref<Firebird::IAttachment> m_att;
+    QString m_database;
     std::unique_ptr<Transaction> m_reader;
     Transaction* m_explicit = nullptr;
     std::unordered_map<QString, std::unique_ptr<Statement>> m_statements;   // by text

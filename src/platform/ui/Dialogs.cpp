@@ -36,13 +36,25 @@ void MessageBoxDialogs::notice(const QString& text)
     box.exec();
 }
 
-bool MessageBoxDialogs::confirm(const QString& text)
+namespace {
+bool ask(const QString& text, QMessageBox::StandardButton byDefault)
 {
     QMessageBox box(QMessageBox::Question, QStringLiteral("Aviso"), text,
                     QMessageBox::Yes | QMessageBox::No, parentWindow());
-    // Enter on a question never runs what it guards.
-    box.setDefaultButton(QMessageBox::No);
+    box.setDefaultButton(byDefault);
     return box.exec() == QMessageBox::Yes;
+}
+} // namespace
+
+bool MessageBoxDialogs::confirm(const QString& text)
+{
+    // Enter on a question never runs what it guards.
+    return ask(text, QMessageBox::No);
+}
+
+bool MessageBoxDialogs::propose(const QString& text)
+{
+    return ask(text, QMessageBox::Yes);
 }
 
 void MessageBoxDialogs::error(const QString& text)

@@ -16,6 +16,8 @@ public:
     virtual void notice(const QString& text) = 0;
     // Caption "Aviso", question icon, Yes and No, No the default button; true for Yes.
     virtual bool confirm(const QString& text) = 0;
+    // As confirm, with Yes the default button: for an offer that loses nothing when taken.
+    virtual bool propose(const QString& text) { return confirm(text); }
     // The default error dialog for an error that left an event handler.
     virtual void error(const QString& text) = 0;
 
@@ -29,6 +31,7 @@ class MessageBoxDialogs : public Dialogs {
 public:
     void notice(const QString& text) override;
     bool confirm(const QString& text) override;
+    bool propose(const QString& text) override;
     void error(const QString& text) override;
 };
 
