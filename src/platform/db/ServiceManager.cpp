@@ -172,6 +172,38 @@ bool cancelled(const ServiceProgress& progress, qint64 bytes)
     return progress && !progress(bytes);
 }
 
+// Drops a server database that a failed restore left half made. The restore refuses to
+// start on a database that exists, so what is there now is the restore's own.
+void dropLeftover(const ConnectParams& params)
+{
+    try {
+        fb::guard([&](fb::Status& st) {
+            fb::Disposable<IXpbBuilder> dpb(fb::util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0));
+            dpb->insertString(&st, isc_dpb_user_name, params.user.toUtf8().constData());
+            dpb->insertString(&st, isc_dpb_password, params.password.toUtf8().constData());
+            fb::Ref<IProvider> prov(fb::master()->getDispatcher());
+            fb::Ref<IAttachment> att(prov->attachDatabase(&st, params.database.toUtf8().constData(),
+                                                          dpb->getBufferLength(&st), dpb->getBuffer(&st)));
+            att->dropDatabase(&st);
+            att.forget();
+        });
+    } catch (const DbError&) {
+        // Nothing there, or nothing the engine lets us remove: the caller's error says why.
+    }
+}
+
+bool databaseExists(const ConnectParams& params)
+{
+    if (!params.isRemote())
+        return QFileInfo::exists(params.database);
+    try {
+        Connection::attach(params);
+        return true;
+    } catch (const DbError& e) {
+        return !QString::fromUtf8(e.what()).contains(QLatin1String("No such file"), Qt::CaseInsensitive);
+    }
+}
+
 } // namespace
 
 ServiceManager::ServiceManager(const ConnectParams& database)
@@ -231,8 +263,15 @@ bool ServiceManager::restore(const QString& file, const ServiceProgress& progres
         throw DbError(QStringLiteral("Não foi possível ler o arquivo %1.").arg(file).toStdString());
 
     const QString target = databasePath(m_params);
-    // A local database found there already is not ours to remove if the restore fails.
-    const bool leftoverIsOurs = !m_params.isRemote() && !QFileInfo::exists(target);
+    // A database found there already is never touched; what a failed restore leaves is removed.
+    if (databaseExists(m_params))
+        throw DbError(QStringLiteral("O banco de dados %1 já existe; a restauração não o substitui.").arg(m_params.database).toStdString());
+    const auto removeLeftover = [&] {
+        if (m_params.isRemote())
+            dropLeftover(m_params);
+        else
+            QFile::remove(target);
+    };
     bool done = false;
     try {
         ServiceSession s(m_params);
@@ -259,12 +298,11 @@ bool ServiceManager::restore(const QString& file, const ServiceProgress& progres
         if (done && output.filter(QStringLiteral("finishing, closing, and going home")).isEmpty())
             throw DbError((QStringLiteral("A restauração não terminou:\n") + output.mid(qMax(0, int(output.size()) - 5)).join(QLatin1Char('\n'))).toStdString());
     } catch (...) {
-        if (leftoverIsOurs)
-            QFile::remove(target);
+        removeLeftover();
         throw;
     }
-    if (!done && leftoverIsOurs)
-        QFile::remove(target);
+    if (!done)
+        removeLeftover();
     return done;
 }
 
