@@ -39,8 +39,9 @@ public:
 
     // A new database, named by the ConnectParams given at construction, made from a backup
     // file that the engine itself reads: a local file for the embedded engine, a file on the
-    // server's disk for a server. It never replaces an existing database: the engine refuses.
-    // A restore that fails or is cancelled (false) leaves no new local database behind.
+    // server's disk for a server. It never replaces a database: one found there is refused
+    // before the engine starts. A restore that fails or is cancelled (false) leaves no new
+    // database behind; the progress callback is a cancel check here (always 0 bytes).
     bool restore(const QString& file, const ServiceProgress& progress = {}) const;
 
     // The engine's online validation of the database; it runs beside other attachments.
