@@ -99,6 +99,13 @@ void Connection::createDatabase(const ConnectParams& params, const QString& scri
     }
 }
 
+void Connection::dropDatabase(const ConnectParams& params)
+{
+    std::unique_ptr<Connection> c = attach(params);
+    fb::guard([&](fb::Status& st) { c->m_att->dropDatabase(&st); });
+    c->m_att.forget();   // a dropped database ends its attachment
+}
+
 Connection::~Connection()
 {
     m_reader.reset();

@@ -32,6 +32,8 @@ public:
     static std::unique_ptr<Connection> attach(const ConnectParams& params);
     // Creates the database file and runs a script of ';'-terminated statements in it.
     static void createDatabase(const ConnectParams& params, const QString& script);
+    // Drops the database; refused while any other attachment holds it.
+    static void dropDatabase(const ConnectParams& params);
 
     ~Connection();
     Connection(const Connection&) = delete;

@@ -154,22 +154,24 @@ private:
     Bytes m_reply = Bytes(kReplySize, 0);
 };
 
-// Text output of an action, read line by line until the service has finished.
-QStringList readLines(ServiceSession& s)
+bool cancelled(const ServiceProgress& progress, qint64 bytes)
 {
-    QStringList lines;
+    return progress && !progress(bytes);
+}
+
+// Text output of an action, read line by line into `lines` until the service has finished;
+// false when `progress` cancelled first.
+bool readLines(ServiceSession& s, QStringList& lines, const ServiceProgress& progress = {})
+{
     for (;;) {
         const Reply r = s.query({isc_info_svc_line});
         if (!r.data.isEmpty())
             lines << QString::fromUtf8(r.data);
+        if (cancelled(progress, 0))
+            return false;
         if (!r.more())
-            return lines;
+            return true;
     }
-}
-
-bool cancelled(const ServiceProgress& progress, qint64 bytes)
-{
-    return progress && !progress(bytes);
 }
 
 // Drops a server database that a failed restore left half made. The restore refuses to
@@ -177,16 +179,7 @@ bool cancelled(const ServiceProgress& progress, qint64 bytes)
 void dropLeftover(const ConnectParams& params)
 {
     try {
-        fb::guard([&](fb::Status& st) {
-            fb::Disposable<IXpbBuilder> dpb(fb::util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0));
-            dpb->insertString(&st, isc_dpb_user_name, params.user.toUtf8().constData());
-            dpb->insertString(&st, isc_dpb_password, params.password.toUtf8().constData());
-            fb::Ref<IProvider> prov(fb::master()->getDispatcher());
-            fb::Ref<IAttachment> att(prov->attachDatabase(&st, params.database.toUtf8().constData(),
-                                                          dpb->getBufferLength(&st), dpb->getBuffer(&st)));
-            att->dropDatabase(&st);
-            att.forget();
-        });
+        Connection::dropDatabase(params);
     } catch (const DbError&) {
         // Nothing there, or nothing the engine lets us remove: the caller's error says why.
     }
@@ -282,17 +275,7 @@ bool ServiceManager::restore(const QString& file, const ServiceProgress& progres
             b->insertTag(&st, isc_spb_verbose);
         });
         QStringList output;
-        for (;;) {
-            const Reply r = s.query({isc_info_svc_line});
-            if (!r.data.isEmpty())
-                output << QString::fromUtf8(r.data);
-            if (cancelled(progress, 0))
-                break;
-            if (!r.more()) {
-                done = true;
-                break;
-            }
-        }
+        done = readLines(s, output, progress);
         // Some failures (a file that ends early) end the service without an error status; only
         // a restore that ran to its end says its last words.
         if (done && output.filter(QStringLiteral("finishing, closing, and going home")).isEmpty())
@@ -313,7 +296,9 @@ ValidationReport ServiceManager::validate() const
     ValidationReport report;
     static const QRegularExpression fault(QStringLiteral("error|warning|corrupt"),
                                           QRegularExpression::CaseInsensitiveOption);
-    for (const QString& line : readLines(s)) {
+    QStringList lines;
+    readLines(s, lines);
+    for (const QString& line : lines) {
         report.lines << line;
         if (fault.match(line).hasMatch())
             ++report.faultLines;
