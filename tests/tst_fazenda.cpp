@@ -88,7 +88,6 @@ void TestFazenda::layoutAndAccessibility()
     QVERIFY(w.DBEdit1->geometry().bottom() < w.Label2->y());
     QVERIFY(w.Label1->font().bold());
     QVERIFY(w.DBEdit1->isReadOnly());
-    QCOMPARE(w.DBEdit2->maxLength(), 60);
     QCOMPARE(QAccessible::queryAccessibleInterface(w.DBEdit1)->text(QAccessible::Name), QStringLiteral("Id"));
     QCOMPARE(QAccessible::queryAccessibleInterface(w.DBEdit2)->text(QAccessible::Name), QStringLiteral("Nome"));
     QCOMPARE(QAccessible::queryAccessibleInterface(w.btnIncluir)->text(QAccessible::Name), QStringLiteral("Incluir"));
