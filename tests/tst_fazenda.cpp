@@ -196,8 +196,8 @@ void TestFazenda::renameToAnotherFarmsName()
     w.btnAlterar->click();
     QCOMPARE(DmDados->cdsFazenda->State(), ds::DataSetState::Edit);
     replaceText(w.DBEdit2, QStringLiteral("a"));
-    w.btnSalvar->click();
-    QVERIFY(f->dialogs.all.isEmpty());
+    w.btnSalvar->click();   // asked first; Yes
+    QCOMPARE(f->dialogs.all, QStringList{QStringLiteral("Já existe a fazenda A. Gravar mesmo assim?")});
     QCOMPARE(stored(QStringLiteral("select cast(list(id || nome) as varchar(100)) from (select id, nome from fazenda order by id);")),
              QStringLiteral("1A,2A"));
 }

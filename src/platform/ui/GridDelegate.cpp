@@ -134,7 +134,9 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     const bool number = c->editor() == GridColumn::Editor::Number
         || (c->editor() == GridColumn::Editor::Button && f->dataType() == ds::FieldType::Integer);
     if (number) {
-        edit->setValidator(new WholeNumberValidator(*f, edit));
+        auto* rule = new WholeNumberValidator(*f, edit);
+        edit->setValidator(rule);
+        tellRefusedNumbers(edit, rule);
     } else if (f->dataType() == ds::FieldType::String) {
         edit->setValidator(new TextValidator(edit));
         if (f->size() > 0)

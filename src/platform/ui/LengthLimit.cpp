@@ -1,6 +1,8 @@
 #include "ui/LengthLimit.h"
+#include "ui/Validators.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QToolTip>
 
 namespace ui {
@@ -8,6 +10,28 @@ namespace ui {
 QString lengthRefusedText(int size)
 {
     return QStringLiteral("No máximo %1 caracteres: o texto além disso não foi aceito.").arg(size);
+}
+
+QString numberRefusedText(int digits)
+{
+    return QStringLiteral("Somente números inteiros de até %1 dígitos: o que foi digitado ou colado não foi aceito.")
+        .arg(digits);
+}
+
+namespace {
+void tip(QLineEdit* edit, const QString& text)
+{
+    QToolTip::showText(edit->mapToGlobal(QPoint(0, edit->height())), text, edit);
+}
+} // namespace
+
+void tellRefusedNumbers(QLineEdit* edit, const WholeNumberValidator* rule)
+{
+    QPointer<const WholeNumberValidator> guard(rule);
+    QObject::connect(edit, &QLineEdit::inputRejected, edit, [edit, guard] {
+        if (guard)
+            tip(edit, numberRefusedText(guard->maxDigits()));
+    });
 }
 
 void limitLength(QLineEdit* edit, int size)
@@ -25,7 +49,7 @@ void limitLength(QLineEdit* edit, int size)
         kept.truncate(size);
         edit->setText(kept);
         edit->setCursorPosition(int(std::min(from, kept.size())));
-        QToolTip::showText(edit->mapToGlobal(QPoint(0, edit->height())), lengthRefusedText(size), edit);
+        tip(edit, lengthRefusedText(size));
     });
 }
 
