@@ -30,7 +30,13 @@ void type(const QString& text)
         QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
 }
 
-const QString kNotAdded = QStringLiteral("0 linhas foram incluídas na grade. 1 linha não foi incluída:\n\n");
+// A picture of the window, kept only when QUORVEL_TEST_SHOTS names a folder.
+void shot(QWidget* w, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("QUORVEL_TEST_SHOTS");
+    if (!dir.isEmpty())
+        w->window()->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+}
 
 } // namespace
 
@@ -135,6 +141,8 @@ void TestBatchEntry::pasteFarmNames()
     incluir();
     QGuiApplication::clipboard()->setText(text + QStringLiteral("\n"));
     key(Qt::Key_V, Qt::ControlModifier);
+    if (QTest::currentDataTag() == QLatin1String("header Fazenda, TAG"))
+        shot(w.get(), QStringLiteral("entry-paste-names"));
     if (rows.isEmpty())
         rows << "::";   // the row Incluir made stays to type in
     QCOMPARE(buffer(), rows);
@@ -189,6 +197,7 @@ void TestBatchEntry::fillDown()
     if (rows.last() == QLatin1String("4:"))
         rows.last() = QStringLiteral("4::");
     QCOMPARE(buffer(), rows);
+    shot(w.get(), QStringLiteral("entry-filldown-") + QTest::currentDataTag());
     QCOMPARE(DmDados->cdsAnimalTemp->RecNo(), 3);   // the operator stays where he was
     QVERIFY(dialogs().all.isEmpty());
 
@@ -242,6 +251,8 @@ void TestBatchEntry::duplicateAnswers()
         QCOMPARE(cell.data(Qt::BackgroundRole).isValid(), !cell.data(Qt::ToolTipRole).toString().isEmpty());
     }
     QCOMPARE(seen, left);
+    w->cxGrid2->setCurrentIndex(w->cxGrid2->model()->index(1, 0));
+    shot(w.get(), QStringLiteral("entry-duplicates-") + QString::number(answer));
     if (answer == 2)
         QCOMPARE(dialogs().notices.last(), QStringLiteral("1 registro novo foi gravado. 3 registros com TAG repetida "
                                                           "ficaram na grade, marcados."));
@@ -303,6 +314,8 @@ void TestBatchEntry::escapeKeepsFilledRows()
     QCOMPARE(dialogs().confirmations.size(), asked ? 1 : 0);
     QCOMPARE(buffer(), rows);
     QCOMPARE(modeOf(), mode);
+    if (state == QLatin1String("filled") && !yes)
+        shot(w.get(), QStringLiteral("entry-escape-kept"));
 }
 
 // What does not fit a cell is not taken, and the tip says so.
@@ -315,6 +328,7 @@ void TestBatchEntry::longTextInACellIsToldOf()
     QGuiApplication::clipboard()->setText(QStringLiteral("234567890123456789"));
     key(Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(editor->text(), QStringLiteral("1"));
+    shot(w.get(), QStringLiteral("entry-tag-refused"));
     QTRY_COMPARE(QToolTip::text(), QStringLiteral("Somente números inteiros de até 15 dígitos: o que foi digitado "
                                                   "ou colado não foi aceito."));
     QToolTip::hideText();
@@ -337,6 +351,7 @@ void TestBatchEntry::findAmongTypedRows()
     type(QStringLiteral("22"));
     QCOMPARE(w->cxGrid2->model()->rowCount(), 4);
     QCOMPARE(DmDados->cdsAnimalTemp->RecNo(), 1);
+    shot(w.get(), QStringLiteral("entry-find-in-batch"));
     w->cxGrid2->setFocus();
     key(Qt::Key_F3);
     QCOMPARE(DmDados->cdsAnimalTemp->RecNo(), 3);

@@ -4,6 +4,7 @@
 #include <QtTest>
 #include <QClipboard>
 #include <QToolButton>
+#include <QScreen>
 #include <QToolTip>
 
 #include "DmFixture.h"
@@ -82,6 +83,11 @@ void TestFarmNames::longNameIsNotCutUnseen()
         typeText(w.DBEdit2, name);
     }
     QCOMPARE(w.DBEdit2->text(), name.left(60));
+    if (!qEnvironmentVariableIsEmpty("QUORVEL_TEST_SHOTS")) {
+        QTest::qWait(300);   // the tip is its own window: the screen's picture holds it
+        QGuiApplication::primaryScreen()->grabWindow(0).save(qEnvironmentVariable("QUORVEL_TEST_SHOTS")
+                                                              + QStringLiteral("/entry-name-61.png"));
+    }
     QTRY_COMPARE(QToolTip::text(), QStringLiteral("No máximo 60 caracteres: o texto além disso não foi aceito."));
     QToolTip::hideText();
     w.btnSalvar->click();
