@@ -93,6 +93,7 @@ private slots:
 
     void pasteFarmNames_data();
     void pasteFarmNames();
+    void pastesSeeOtherOperatorsFarms();
     void fillDown_data();
     void fillDown();
     void duplicateAnswers_data();
@@ -152,6 +153,23 @@ void TestBatchEntry::pasteFarmNames()
         QCOMPARE(dialogs().notices.size(), 1);
         QVERIFY2(dialogs().notices[0].endsWith(QLatin1Char('\n') + refused), qPrintable(dialogs().notices[0]));
     }
+}
+
+// Farms renamed, added or deleted by another operator between two pastes are seen by the
+// second one.
+void TestBatchEntry::pastesSeeOtherOperatorsFarms()
+{
+    incluir();
+    w->ColarLinhas(QStringLiteral("5;boa vista\n6;lagoa seca\n"));
+    QCOMPARE(buffer(), (QStringList{"5:1:BOA VISTA", "6:4:LAGOA  SECA"}));
+    f->isql(QStringLiteral("update fazenda set nome = 'VISTA ALEGRE' where id = 1;"
+                           "insert into fazenda values (5, 'NOVA ERA');"
+                           "insert into fazenda values (6, 'Lagoa Seca');"));
+    w->ColarLinhas(QStringLiteral("7;boa vista\n8;nova era\n9;vista alegre\n10;lagoa seca\n"));
+    QCOMPARE(buffer(), (QStringList{"5:1:BOA VISTA", "6:4:LAGOA  SECA", "8:5:NOVA ERA", "9:1:VISTA ALEGRE"}));
+    QCOMPARE(dialogs().notices.size(), 1);
+    QVERIFY(dialogs().notices[0].endsWith(QStringLiteral("linha 1: fazenda não encontrada: \"boa vista\"\n"
+                                                         "linha 4: mais de uma fazenda com este nome: \"lagoa seca\"")));
 }
 
 // Ctrl+D or the menu entry: the farm of the row above into the current row, or into each
@@ -251,7 +269,6 @@ void TestBatchEntry::duplicateAnswers()
         QCOMPARE(cell.data(Qt::BackgroundRole).isValid(), !cell.data(Qt::ToolTipRole).toString().isEmpty());
     }
     QCOMPARE(seen, left);
-    w->cxGrid2->setCurrentIndex(w->cxGrid2->model()->index(1, 0));
     shot(w.get(), QStringLiteral("entry-duplicates-") + QString::number(answer));
     if (answer == 2)
         QCOMPARE(dialogs().notices.last(), QStringLiteral("1 registro novo foi gravado. 3 registros com TAG repetida "

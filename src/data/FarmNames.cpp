@@ -2,6 +2,8 @@
 #include "db/Connection.h"
 #include "ui/TextFold.h"
 
+#include <algorithm>
+
 namespace farmnames {
 
 namespace {
@@ -35,14 +37,37 @@ void collapseBlanks(std::string& s, size_t from)
 void appendFolded(std::string& out, std::string_view utf8)
 {
     const size_t from = out.size();
-    ui::appendFoldedUtf8(out, utf8);
+    // ASCII and the Latin-1 letters of Portuguese names fold here, byte by byte; anything
+    // else sends the rest of the name through the general fold.
+    size_t i = 0;
+    const size_t n = utf8.size();
+    while (i < n) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            out.push_back(c >= 'A' && c <= 'Z' ? char(c + 32) : char(c));
+            ++i;
+            continue;
+        }
+        if (c == 0xC3 && i + 1 < n) {
+            const char16_t folded = ui::foldChar(char16_t(0xC0 + (static_cast<unsigned char>(utf8[i + 1]) & 0x3F)));
+            if (folded < 0x80) {
+                out.push_back(char(folded));
+                i += 2;
+                continue;
+            }
+        }
+        ui::appendFoldedUtf8(out, utf8.substr(i));
+        break;
+    }
     collapseBlanks(out, from);
 }
 
 std::string fold(QStringView name)
 {
-    std::string out = ui::foldedUtf8(name);
-    collapseBlanks(out, 0);
+    const QByteArray utf8 = name.toUtf8();
+    std::string out;
+    out.reserve(size_t(utf8.size()));
+    appendFolded(out, std::string_view(utf8.constData(), size_t(utf8.size())));
     return out;
 }
 
@@ -60,11 +85,13 @@ void Directory::add(int id, std::string_view utf8Name)
 {
     m_scratch.clear();
     appendFolded(m_scratch, utf8Name);
-    Entry& e = m_byName[m_scratch];
-    if (e.count++ == 0) {
+    const auto [it, isNew] = m_byName.try_emplace(m_scratch);
+    Entry& e = it->second;
+    if (isNew) {
         e.id = id;
         e.name.assign(utf8Name);
     }
+    ++e.count;
 }
 
 Directory::Found Directory::findFolded(const std::string& folded) const
@@ -83,6 +110,91 @@ Directory::Found Directory::find(QStringView name) const
     return findFolded(fold(name));
 }
 
+namespace {
+
+// The names of these farms as stored now, by key; one statement per 500 keys.
+std::unordered_map<int, std::string> namesNow(db::Connection& connection, const std::vector<int>& ids)
+{
+    constexpr size_t kChunk = 500;
+    static const QString sql = [] {
+        QString text = QStringLiteral("select id, nome from fazenda where id in (?");
+        for (size_t i = 1; i < kChunk; ++i)
+            text += QStringLiteral(", ?");
+        return text + QLatin1Char(')');
+    }();
+    std::unordered_map<int, std::string> names;
+    for (size_t from = 0; from < ids.size(); from += kChunk) {
+        std::vector<db::Value> keys;
+        keys.reserve(kChunk);
+        for (size_t i = 0; i < kChunk; ++i)
+            keys.emplace_back(qint64(from + i < ids.size() ? ids[from + i] : 0));   // 0: no farm has it
+        db::Cursor rows = connection.select(sql, keys);
+        while (rows.fetch())
+            if (!rows.row().isNull(1))
+                names.emplace(int(rows.row().asInt64(0)), std::string(rows.row().utf8(1)));
+    }
+    return names;
+}
+
+} // namespace
+
+void NameMatcher::read(db::Connection& connection)
+{
+    m_directory = Directory::load(connection);
+    m_age.start();
+    ++m_reads;
+}
+
+std::optional<std::vector<NameMatcher::Found>> NameMatcher::matchWith(db::Connection& connection,
+                                                                      const std::vector<std::string>& folded, bool fresh) const
+{
+    std::vector<Found> found;
+    found.reserve(folded.size());
+    std::vector<int> ids;
+    for (const std::string& name : folded) {
+        found.push_back(m_directory->findFolded(name));
+        if (found.back().match != Directory::Match::One) {
+            if (!fresh)
+                return std::nullopt;
+            continue;
+        }
+        ids.push_back(found.back().id);
+    }
+    if (fresh)
+        return found;
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    const std::unordered_map<int, std::string> now = namesNow(connection, ids);
+    std::string refolded;
+    for (size_t i = 0; i < found.size(); ++i) {
+        const auto it = now.find(found[i].id);
+        if (it == now.end())
+            return std::nullopt;   // deleted meanwhile
+        refolded.clear();
+        appendFolded(refolded, it->second);
+        if (refolded != folded[i])
+            return std::nullopt;   // renamed meanwhile
+        found[i].name = QString::fromUtf8(it->second.data(), qsizetype(it->second.size()));
+    }
+    return found;
+}
+
+std::vector<NameMatcher::Found> NameMatcher::match(db::Connection& connection, const std::vector<QString>& names)
+{
+    std::vector<std::string> folded;
+    folded.reserve(names.size());
+    for (const QString& n : names)
+        folded.push_back(fold(n));
+    constexpr qint64 kKeptFor = 60 * 1000;
+    const bool fresh = !m_directory || m_age.hasExpired(kKeptFor);
+    if (fresh)
+        read(connection);
+    if (std::optional<std::vector<Found>> found = matchWith(connection, folded, fresh))
+        return *std::move(found);
+    read(connection);
+    return *matchWith(connection, folded, true);
+}
+
 std::optional<Stored> nearName(db::Connection& connection, const QString& name, int exceptId)
 {
     const std::string wanted = fold(name);
@@ -91,8 +203,10 @@ std::optional<Stored> nearName(db::Connection& connection, const QString& name, 
     // The engine narrows by case and accents; the blanks are compared here.
     db::Cursor rows = connection.select(
         QStringLiteral("select id, nome from fazenda where id <> ? and "
-                       "replace(nome, ' ', '') collate unicode_ci_ai = cast(? as varchar(60)) collate unicode_ci_ai"),
-        {db::Value(qint64(exceptId)), db::Value(QString(name).remove(QLatin1Char(' ')))});
+                       "replace(nome, cast(? as varchar(1)), cast(? as varchar(1))) collate unicode_ci_ai "
+                       "= cast(? as varchar(60)) collate unicode_ci_ai"),
+        {db::Value(qint64(exceptId)), db::Value(QStringLiteral(" ")), db::Value(QString()),
+         db::Value(QString(name).remove(QLatin1Char(' ')))});
     std::string folded;
     while (rows.fetch()) {
         if (rows.row().isNull(1))

@@ -4,8 +4,10 @@
 // repeats a stored one is found here.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
 #include <optional>
+#include <vector>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -45,6 +47,28 @@ private:
     };
     std::unordered_map<std::string, Entry> m_byName;
     std::string m_scratch;
+};
+
+// Pasted farm names matched to their farms. The directory read for one paste serves the
+// next ones for a minute: a match it gives is checked against the farm's name as stored now
+// (renamed or deleted farms), and a name it does not know, or knows twice, has the
+// directory read again before the line is refused.
+class NameMatcher {
+public:
+    using Found = Directory::Found;
+    std::vector<Found> match(db::Connection& connection, const std::vector<QString>& names);
+    // How many times the directory was read (for the tests).
+    int reads() const { return m_reads; }
+
+private:
+    // Empty when a kept directory's answer is in doubt.
+    std::optional<std::vector<Found>> matchWith(db::Connection& connection, const std::vector<std::string>& folded,
+                                                bool fresh) const;
+    void read(db::Connection& connection);
+
+    std::optional<Directory> m_directory;
+    QElapsedTimer m_age;
+    int m_reads = 0;
 };
 
 // A stored farm, other than the one with key `exceptId`, whose name folds as `name` does.

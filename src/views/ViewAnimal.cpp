@@ -173,6 +173,7 @@ TFrmAnimal::TFrmAnimal(QWidget* parent)
 
     tellRuleRefusals(*DmDados);
 
+    m_farmNames = std::make_unique<farmnames::NameMatcher>();
     TDmDados* dm = DmDados;
     m_draft = new DraftKeeper(dm->Acesso->databaseName(), *dm->cdsAnimalTemp,
                               {dm->cdsAnimalTempTAG, dm->cdsAnimalTempFAZENDA, dm->cdsAnimalTempNOME},
@@ -392,27 +393,29 @@ void TFrmAnimal::ColarLinhas(const QString& text)
 
 void TFrmAnimal::matchFarmNames(pasted::Block& block, TDmDados::FarmLookupBatch& lookups)
 {
-    const bool anyName = std::any_of(block.animals.begin(), block.animals.end(),
-                                     [](const pasted::Animal& a) { return !a.farmName.isEmpty(); });
-    if (!anyName)
+    std::vector<QString> names;
+    for (const pasted::Animal& a : block.animals)
+        if (!a.farmName.isEmpty())
+            names.push_back(a.farmName);
+    if (names.empty())
         return;
-    // Every farm in one pass: a spreadsheet of names names many farms.
-    const farmnames::Directory farms = farmnames::Directory::load(*DmDados->Acesso);
+    const std::vector<farmnames::NameMatcher::Found> found = m_farmNames->match(*DmDados->Acesso, names);
     std::vector<pasted::Animal> kept;
     kept.reserve(block.animals.size());
+    size_t next = 0;
     for (pasted::Animal& a : block.animals) {
         if (!a.farmName.isEmpty()) {
-            const farmnames::Directory::Found found = farms.find(a.farmName);
-            if (found.match == farmnames::Directory::Match::None) {
+            const farmnames::NameMatcher::Found& f = found[next++];
+            if (f.match == farmnames::Directory::Match::None) {
                 block.refused.push_back({a.line, pasted::unknownFarmName(a.farmName)});
                 continue;
             }
-            if (found.match == farmnames::Directory::Match::Several) {
+            if (f.match == farmnames::Directory::Match::Several) {
                 block.refused.push_back({a.line, pasted::ambiguousFarmName(a.farmName)});
                 continue;
             }
-            a.farm = found.id;
-            lookups.know(found.id, found.name);
+            a.farm = f.id;
+            lookups.know(f.id, f.name);
         }
         kept.push_back(std::move(a));
     }

@@ -4,12 +4,16 @@
 #pragma once
 
 #include <QHash>
+#include <memory>
 
 #include "data/UDados.h"
 #include "views/PastedAnimals.h"
 #include "views/ViewBase.h"
 
 class DraftKeeper;
+namespace farmnames {
+class NameMatcher;
+}
 class QAction;
 class QLabel;
 class QPushButton;
@@ -94,6 +98,7 @@ private:
     bool m_keptAsNew = false;
     DraftKeeper* m_draft;   // the batch's rows, kept in a draft until stored or dropped
     QHash<QString, QString> m_marks;   // batch tags marked as repeated -> why
+    std::unique_ptr<farmnames::NameMatcher> m_farmNames;   // pasted farm names -> farms
 };
 
 extern TFrmAnimal* FrmAnimal;
