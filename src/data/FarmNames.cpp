@@ -1,4 +1,5 @@
 #include "data/FarmNames.h"
+#include "dataset/ClientDataSet.h"
 #include "db/Connection.h"
 #include "ui/TextFold.h"
 
@@ -193,6 +194,26 @@ std::vector<NameMatcher::Found> NameMatcher::match(db::Connection& connection, c
         return *std::move(found);
     read(connection);
     return *matchWith(connection, folded, true);
+}
+
+std::optional<Stored> nearNameIn(const ds::ClientDataSet& farms, const ds::Field& id, const ds::Field& nome,
+                                 const QString& name, int exceptId)
+{
+    const std::string wanted = fold(name);
+    if (wanted.empty())
+        return std::nullopt;
+    std::string folded;
+    for (int row = 0; row < farms.RecordCount(); ++row) {
+        const QByteArray stored = farms.textAt(row, nome.index()).toUtf8();
+        folded.clear();
+        appendFolded(folded, std::string_view(stored.constData(), size_t(stored.size())));
+        if (folded != wanted)
+            continue;
+        const int key = farms.valueAt(row, id.index()).toInt();
+        if (key != exceptId && key > 0)
+            return Stored{key, QString::fromUtf8(stored)};
+    }
+    return std::nullopt;
 }
 
 std::optional<Stored> nearName(db::Connection& connection, const QString& name, int exceptId)

@@ -15,6 +15,10 @@
 namespace db {
 class Connection;
 }
+namespace ds {
+class ClientDataSet;
+class Field;
+}
 
 namespace farmnames {
 
@@ -77,5 +81,9 @@ struct Stored {
     QString name;
 };
 std::optional<Stored> nearName(db::Connection& connection, const QString& name, int exceptId);
+// The same among the rows of a farm list read whole (the farm window's): no scan of the
+// table, whose every row the engine would have to compare.
+std::optional<Stored> nearNameIn(const ds::ClientDataSet& farms, const ds::Field& id, const ds::Field& nome,
+                                 const QString& name, int exceptId);
 
 } // namespace farmnames

@@ -30,7 +30,12 @@ SaveOutcome TDmDados::storeFarm(Duplicates duplicates, bool nameChanged)
             return SaveOutcome::of(Kind::NameTaken);   // the lock ends here, before any notice
     }
     if (duplicates == Duplicates::Ask && (wasNew || nameChanged)) {
-        if (const auto near = farmnames::nearName(*Acesso, cdsFazendaNOME->asString(), wasNew ? 0 : cdsFazendaID->asInteger())) {
+        const QString name = cdsFazendaNOME->asString();
+        const int self = wasNew ? 0 : cdsFazendaID->asInteger();
+        // The list the operator sees, when it is whole; the table otherwise.
+        const auto near = cds->fetchComplete() ? farmnames::nearNameIn(*cds, *cdsFazendaID, *cdsFazendaNOME, name, self)
+                                               : farmnames::nearName(*Acesso, name, self);
+        if (near) {
             SaveOutcome o = SaveOutcome::of(Kind::NameNear);
             o.otherFarm = near->name;
             return o;   // asked with no lock held; Store checks the exact name again
