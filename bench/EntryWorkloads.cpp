@@ -1,7 +1,8 @@
 // The workloads of entry as a spreadsheet user does it: a paste whose farms are named, not
-// keyed, against a bare loop that reads every farm, folds the names and looks them up; and
-// the save of only the new rows of a batch with repeated tags, against the plain save of as
-// many rows.
+// keyed, against a bare loop that folds the same names and looks them up in a table of every
+// farm's folded name (the first paste of a window, which reads every farm, is told apart);
+// and the save of only the new rows of a batch with repeated tags, against the plain save of
+// as many rows.
 #include "AnimalWindow.h"
 #include "Bare.h"
 #include "Measure.h"
@@ -75,16 +76,19 @@ Timings batchPasteNames(Context& c)
         if (m.dm.cdsAnimalTemp->RecordCount() != n)
             throw std::runtime_error("the paste of names did not make every row");
     };
-    // The bare loop: every farm read, its name folded into a table, each line's name folded
-    // and looked up there.
+    // The first paste of a window reads every farm; the next ones check their matches.
+    w->btnIncluirClick(w->btnIncluir);
+    const double cold = seconds(paste);
+    // The bare loop: each line's name folded and looked up in a table of the folded names
+    // of every farm, made beforehand.
+    std::unordered_map<std::string, int> byName;
+    std::string folded;
+    for (const auto& [id, name] : bare.farmNames()) {
+        folded.clear();
+        farmnames::appendFolded(folded, name);
+        byName.emplace(folded, id);
+    }
     const auto bareNames = [&] {
-        std::unordered_map<std::string, int> byName;
-        std::string folded;
-        for (const auto& [id, name] : bare.farmNames()) {
-            folded.clear();
-            farmnames::appendFolded(folded, name);
-            byName.emplace(folded, id);
-        }
         int found = 0;
         const QStringList lines = text.split(QLatin1Char('\n'));
         for (qsizetype i = 1; i < lines.size(); ++i) {
@@ -103,8 +107,8 @@ Timings batchPasteNames(Context& c)
         w->btnCancelarClick(w->btnCancelar);
     }
     closeAnimalWindow(w);
-    char extra[64];
-    std::snprintf(extra, sizeof extra, " lines=%d farms=%d by=name", n, farms);
+    char extra[96];
+    std::snprintf(extra, sizeof extra, " lines=%d farms=%d by=name first_paste=%.4f", n, farms, cold);
     report("batch_paste_names", c.opt.rows, t.app, t.base, extra);
     return t;
 }

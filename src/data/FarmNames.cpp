@@ -202,9 +202,27 @@ std::optional<Stored> nearNameIn(const ds::ClientDataSet& farms, const ds::Field
     const std::string wanted = fold(name);
     if (wanted.empty())
         return std::nullopt;
+    // The first and last letters first: most names differ there, and folding them costs little.
+    const QString wantedText = QString::fromUtf8(wanted.data(), qsizetype(wanted.size()));
+    const QChar first = wantedText.front(), last = wantedText.back();
+    const auto edge = [](const QString& text, bool fromStart) -> int {
+        const qsizetype n = text.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const QChar c = text[fromStart ? i : n - 1 - i];
+            if (c.unicode() < 0x80 && blank(char(c.unicode())))
+                continue;
+            const char16_t f = ui::foldChar(c.unicode());
+            return f == 0 ? -1 : int(f);   // a lone mark: no shortcut
+        }
+        return -1;
+    };
     std::string folded;
     for (int row = 0; row < farms.RecordCount(); ++row) {
-        const QByteArray stored = farms.textAt(row, nome.index()).toUtf8();
+        const QString text = farms.textAt(row, nome.index());
+        const int head = edge(text, true), tail = edge(text, false);
+        if ((head >= 0 && head != first.unicode()) || (tail >= 0 && tail != last.unicode()))
+            continue;
+        const QByteArray stored = text.toUtf8();
         folded.clear();
         appendFolded(folded, std::string_view(stored.constData(), size_t(stored.size())));
         if (folded != wanted)
