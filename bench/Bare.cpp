@@ -183,6 +183,31 @@ void Bare::batchInsertOnly(int n, int farms, long long firstTag)
     tra->commit(&m_st);
 }
 
+std::vector<std::pair<int, std::string>> Bare::farmNames()
+{
+    ITransaction* tra = startTx(true);
+    IStatement* stmt = m_att->prepare(&m_st, tra, 0, "select id, nome from fazenda", 3, IStatement::PREPARE_PREFETCH_METADATA);
+    IMessageMetadata* meta = stmt->getOutputMetadata(&m_st);
+    const unsigned idOff = meta->getOffset(&m_st, 0), nameOff = meta->getOffset(&m_st, 1), nameNull = meta->getNullOffset(&m_st, 1);
+    std::vector<unsigned char> buf(meta->getMessageLength(&m_st));
+    IResultSet* rs = stmt->openCursor(&m_st, tra, nullptr, nullptr, meta, 0);
+    std::vector<std::pair<int, std::string>> farms;
+    while (rs->fetchNext(&m_st, buf.data()) == IStatus::RESULT_OK) {
+        if (*reinterpret_cast<short*>(&buf[nameNull]))
+            continue;
+        ISC_LONG id;
+        std::memcpy(&id, &buf[idOff], sizeof id);
+        unsigned short len;
+        std::memcpy(&len, &buf[nameOff], 2);
+        farms.emplace_back(int(id), std::string(reinterpret_cast<const char*>(&buf[nameOff + 2]), len));
+    }
+    rs->close(&m_st);
+    stmt->free(&m_st);
+    meta->release();
+    tra->commit(&m_st);
+    return farms;
+}
+
 long long Bare::farmsByKeys(const std::vector<int>& keys)
 {
     ITransaction* tra = startTx(true);

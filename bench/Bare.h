@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <string>
+#include <utility>
 #include <vector>
 #include <firebird/Interface.h>
 
@@ -30,6 +32,8 @@ public:
     long long tagsStored(const std::vector<QByteArray>& tags);
     // n new farms, each in a transaction of its own: name count, next key, insert, commit.
     void farmSaves(int n, int firstName);
+    // Every farm's key and name (UTF-8), in one select.
+    std::vector<std::pair<int, std::string>> farmNames();
 
 private:
     Firebird::IMaster* m_master;

@@ -13,6 +13,11 @@ void farmLookup(Context& c);
 // Batches of 40 rows and of opt.batch rows; answers the larger.
 Timings batchSave(Context& c, long long rows);
 Timings batchPaste(Context& c);
+// The paste with farm names instead of keys, against a bare fold and look-up.
+Timings batchPasteNames(Context& c);
+// Salvar of a batch with repeated tags answered "Salvar só as novas", against the plain
+// Salvar of as many new rows.
+Timings batchSaveNewOnly(Context& c);
 void farmSave(Context& c);
 Timings reportPaginate(Context& c, long long rows);
 Timings reportFirstPage(Context& c, long long rows);

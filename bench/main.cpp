@@ -136,6 +136,10 @@ int main(int argc, char** argv)
             keep("batch_save", c.opt.rows, bench::batchSave(c, c.opt.rows), c.opt.batch);
         if (c.wants("batch_paste"))
             bench::batchPaste(c);
+        if (c.wants("batch_paste_names"))
+            bench::batchPasteNames(c);
+        if (c.wants("batch_save_new_only"))
+            bench::batchSaveNewOnly(c);
         if (c.wants("farm_save"))
             bench::farmSave(c);
         if ((c.opt.server || c.opt.quick || !c.opt.only.isEmpty()) && c.wants("server_load"))

@@ -134,20 +134,28 @@ void TestAnimalBatch::parse_data()
     QTest::newRow("only the first line is a header") << "5\nTAG" << QStringList{"1:5:"}
                                                      << QStringList{"2:a TAG \"TAG\" tem caracteres que não são dígitos"};
     QTest::newRow("trailing separators") << "5;1;\n6\t\t" << QStringList{"1:5:1", "2:6:"} << QStringList{};
-    QTest::newRow("refusals") << "1a;1\n1234567890123456\n;2\n-5\n5;1;2\n5;x\n5;-1\n5;2147483648\n5;1.0"
+    QTest::newRow("refusals") << "1a;1\n1234567890123456\n;2\n-5\n5;1;2\n5;2147483648"
                               << QStringList{}
                               << QStringList{"1:a TAG \"1a\" tem caracteres que não são dígitos",
                                              "2:a TAG \"1234567890123456\" tem mais de 15 dígitos",
                                              "3:sem TAG",
                                              "4:a TAG \"-5\" tem caracteres que não são dígitos",
                                              "5:mais de dois campos (TAG e fazenda)",
-                                             "6:a fazenda \"x\" não é um código de fazenda",
-                                             "7:a fazenda \"-1\" não é um código de fazenda",
-                                             "8:a fazenda \"2147483648\" não é um código de fazenda",
-                                             "9:a fazenda \"1.0\" não é um código de fazenda"};
-    QTest::newRow("a long line is cut short") << "5;" + QString(30, QLatin1Char('x')) << QStringList{}
-                                              << QStringList{"1:a fazenda \"" + QString(20, QLatin1Char('x'))
-                                                             + "…\" não é um código de fazenda"};
+                                             "6:a fazenda \"2147483648\" não é um código de fazenda"};
+    // What is not a key is a farm's name, looked up when the rows are made.
+    QTest::newRow("farm names") << "5;x\n6;-1\n7;1.0\n8; São  João " << QStringList{"1:5:'x'", "2:6:'-1'", "3:7:'1.0'", "4:8:'São  João'"}
+                                << QStringList{};
+    QTest::newRow("a long name is cut short") << "5;" + QString(61, QLatin1Char('x')) << QStringList{}
+                                              << QStringList{"1:o nome da fazenda \"" + QString(20, QLatin1Char('x'))
+                                                             + "…\" tem mais de 60 caracteres"};
+    QTest::newRow("header names the order") << "Fazenda;TAG\n1;5\nBOA VISTA;6" << QStringList{"2:5:1", "3:6:'BOA VISTA'"}
+                                            << QStringList{};
+    QTest::newRow("header with a name column") << "tag\tFAZENDA\tNome\n5\t\tSão João\n6\t2\tX\n7\t1\t2\t3"
+                                               << QStringList{"2:5:'São João'", "3:6:2"}
+                                               << QStringList{"4:mais campos do que as colunas do cabeçalho"};
+    // A line with a digit is data: a farm put first without a header is shown, not skipped.
+    QTest::newRow("no header, farm first") << "FAZENDA 1;5" << QStringList{}
+                                           << QStringList{"1:a TAG \"FAZENDA 1\" tem caracteres que não são dígitos"};
 }
 
 void TestAnimalBatch::parse()
@@ -159,7 +167,11 @@ void TestAnimalBatch::parse()
     const pasted::Block block = pasted::parse(text, 15);
     QStringList gotRows, gotRefused;
     for (const pasted::Animal& a : block.animals)
-        gotRows << QStringLiteral("%1:%2:%3").arg(a.line).arg(a.tag, a.hasFarm ? QString::number(a.farm) : QString());
+        gotRows << QStringLiteral("%1:%2:%3")
+                       .arg(a.line)
+                       .arg(a.tag, !a.hasFarm                ? QString()
+                                   : a.farmName.isEmpty() ? QString::number(a.farm)
+                                                          : QLatin1Char('\'') + a.farmName + QLatin1Char('\''));
     for (const pasted::RefusedLine& r : block.refused)
         gotRefused << QStringLiteral("%1:%2").arg(r.line).arg(r.reason);
     QCOMPARE(gotRows, rows);
@@ -191,9 +203,10 @@ void TestAnimalBatch::pasteABlock()
     if (menu) {
         QGuiApplication::clipboard()->setText(text);
         QList<QAction*> entries = w->cxGrid2->actions();
-        QCOMPARE(entries.size(), 2);
+        QCOMPARE(entries.size(), 3);
         QCOMPARE(entries[0]->text(), QStringLiteral("Colar"));
         QCOMPARE(entries[1]->text(), QStringLiteral("Excluir linha"));
+        QCOMPARE(entries[2]->text(), QStringLiteral("Copiar a fazenda de cima"));
         entries[0]->trigger();
     } else {
         pasteKeys(text);

@@ -88,7 +88,6 @@ void TestFazenda::layoutAndAccessibility()
     QVERIFY(w.DBEdit1->geometry().bottom() < w.Label2->y());
     QVERIFY(w.Label1->font().bold());
     QVERIFY(w.DBEdit1->isReadOnly());
-    QCOMPARE(w.DBEdit2->maxLength(), 60);
     QCOMPARE(QAccessible::queryAccessibleInterface(w.DBEdit1)->text(QAccessible::Name), QStringLiteral("Id"));
     QCOMPARE(QAccessible::queryAccessibleInterface(w.DBEdit2)->text(QAccessible::Name), QStringLiteral("Nome"));
     QCOMPARE(QAccessible::queryAccessibleInterface(w.btnIncluir)->text(QAccessible::Name), QStringLiteral("Incluir"));
@@ -197,8 +196,8 @@ void TestFazenda::renameToAnotherFarmsName()
     w.btnAlterar->click();
     QCOMPARE(DmDados->cdsFazenda->State(), ds::DataSetState::Edit);
     replaceText(w.DBEdit2, QStringLiteral("a"));
-    w.btnSalvar->click();
-    QVERIFY(f->dialogs.all.isEmpty());
+    w.btnSalvar->click();   // asked first; Yes
+    QCOMPARE(f->dialogs.all, QStringList{QStringLiteral("Já existe a fazenda A. Gravar mesmo assim?")});
     QCOMPARE(stored(QStringLiteral("select cast(list(id || nome) as varchar(100)) from (select id, nome from fazenda order by id);")),
              QStringLiteral("1A,2A"));
 }

@@ -11,6 +11,7 @@
 
 #include <QIcon>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QScreen>
 #include <QTranslator>
 
@@ -37,6 +38,12 @@ void nameApplication()
     QCoreApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
 }
 
+void useBrazilianPortuguese()
+{
+    // Whatever the system's locale (unset or C included): dates and numbers read as in Brazil.
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+}
+
 void prepareApplication(QApplication& app)
 {
     initQuorvelResources();
@@ -48,6 +55,7 @@ void prepareApplication(QApplication& app)
     QApplication::setFont(ui::windowFont(11));
     ui::MnemonicStyle::install();
 
+    useBrazilianPortuguese();
     auto* qtBase = new QTranslator(&app);
     if (qtBase->load(QStringLiteral("qtbase_pt_BR"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(qtBase);

@@ -21,7 +21,11 @@ public:
 // default database's folder follows from them.
 void nameApplication();
 
-// Names the application, loads the bundled fonts and Qt's Brazilian Portuguese translations.
+// Dates and numbers formatted as in Brazil, whatever the system's locale.
+void useBrazilianPortuguese();
+
+// Names the application, loads the bundled fonts, makes Brazilian Portuguese the locale and
+// loads Qt's Brazilian Portuguese translations.
 void prepareApplication(QApplication& app);
 
 // Builds the main window and the data module (with the connection `acesso` attached in the

@@ -5,6 +5,7 @@
 #include "data/TypedRow.h"
 #include "db/Transaction.h"
 
+#include <QScopedValueRollback>
 #include <QStringList>
 #include <algorithm>
 
@@ -29,6 +30,36 @@ SaveOutcome refusedWrite(const ds::ClientDataSet& animals, const ds::Field& faze
     SaveOutcome o = SaveOutcome::of(Kind::FarmGone);
     o.farm = gone;
     return o;
+}
+
+// The buffer holds only the rows marked in `keep` (by their place), in their order: the rest
+// are written already. The few kept are typed in afresh rather than the many deleted.
+void keepOnly(ds::ClientDataSet& buffer, const std::vector<char>& keep)
+{
+    std::vector<std::vector<QVariant>> rows;
+    const int fields = buffer.fieldCount();
+    for (int row = 0; row < int(keep.size()); ++row)
+        if (keep[size_t(row)]) {
+            std::vector<QVariant> values;
+            values.reserve(size_t(fields));
+            for (int f = 0; f < fields; ++f)
+                values.push_back(buffer.valueAt(row, f));
+            rows.push_back(std::move(values));
+        }
+    ds::ControlsDisabled quiet(&buffer);
+    // The rows were checked when first typed: the guard and the rules have nothing to add.
+    const QScopedValueRollback<std::function<void(ds::ClientDataSet&)>> guardAside(buffer.BeforeInsert, nullptr);
+    buffer.EmptyDataSet();
+    for (const std::vector<QVariant>& values : rows) {
+        buffer.Append();
+        for (int f = 0; f < fields; ++f) {
+            ds::Field* field = buffer.field(f);
+            const QScopedValueRollback<std::function<void(ds::Field&)>> ruleAside(field->onValidate, nullptr);
+            field->setValue(values[size_t(f)]);
+        }
+        buffer.Post();
+    }
+    buffer.First();
 }
 
 } // namespace
@@ -61,7 +92,7 @@ bool TDmDados::ValidarMultiplosRegistros()
     return true;
 }
 
-SaveOutcome TDmDados::storeBatch(Duplicates duplicates)
+SaveOutcome TDmDados::storeBatch(Duplicates duplicates, const duplicates::Found& found)
 {
     ds::ClientDataSet* buffer = cdsAnimalTemp;
     ds::ClientDataSet* animals = cdsAnimal;
@@ -100,6 +131,20 @@ SaveOutcome TDmDados::storeBatch(Duplicates duplicates)
                 // the list stays as it is; the failure that ended the save is what is told
             }
     };
+    // With NewOnly, the rows to leave in the buffer, by their place in it.
+    std::vector<char> keep;
+    int kept = 0;
+    if (duplicates == Duplicates::NewOnly) {
+        keep.assign(size_t(buffer->RecordCount()), 0);
+        for (int row = 0; row < buffer->RecordCount(); ++row) {
+            const QString tag = buffer->textAt(row, cdsAnimalTempTAG->index());
+            if (found.repeated.contains(tag) || found.stored.contains(tag)) {
+                keep[size_t(row)] = 1;
+                ++kept;
+            }
+        }
+    }
+    const int toStore = buffer->RecordCount() - kept;
     try {
         int refused = 0;
         {
@@ -112,8 +157,12 @@ SaveOutcome TDmDados::storeBatch(Duplicates duplicates)
             int key = 0, left = 0;
             buffer->First();
             while (!buffer->Eof()) {
+                if (!keep.empty() && keep[size_t(buffer->RecNo())]) {
+                    buffer->Next();
+                    continue;
+                }
                 if (left == 0) {
-                    left = std::max(1, buffer->RecordCount());
+                    left = std::max(1, toStore);
                     key = drawAnimalKeys(left);
                 }
                 animals->Append();
@@ -137,11 +186,17 @@ SaveOutcome TDmDados::storeBatch(Duplicates duplicates)
         throw;
     }
 
-    buffer->EmptyDataSet();
+    if (kept > 0)
+        keepOnly(*buffer, keep);
+    else
+        buffer->EmptyDataSet();
     // The new animals are in the list already, with their farms' names; what others stored
     // or changed meanwhile comes in the background, without holding up the notice.
     animals->refreshInBackground();
-    return SaveOutcome::of(Kind::Stored);
+    SaveOutcome o = SaveOutcome::of(Kind::Stored);
+    o.storedRows = toStore;
+    o.keptRows = kept;
+    return o;
 }
 
 SaveOutcome TDmDados::storeAnimal(bool tagChanged, Duplicates duplicates)

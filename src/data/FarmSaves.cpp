@@ -2,6 +2,7 @@
 // UDados.h.
 #include "data/UDados.h"
 #include "data/FarmNameLock.h"
+#include "data/FarmNames.h"
 #include "data/TypedRow.h"
 
 #include <optional>
@@ -18,7 +19,7 @@ bool TDmDados::farmNamed(const QString& name)
     return SQLQuery->fieldByName(QStringLiteral("TOTAL")).asInteger() > 0;
 }
 
-SaveOutcome TDmDados::storeFarm()
+SaveOutcome TDmDados::storeFarm(Duplicates duplicates, bool nameChanged)
 {
     ds::ClientDataSet* cds = cdsFazenda;
     const bool wasNew = cds->State() == ds::DataSetState::Insert;
@@ -27,6 +28,20 @@ SaveOutcome TDmDados::storeFarm()
         nameLock.emplace(*Acesso);
         if (farmNamed(cdsFazendaNOME->asString()))
             return SaveOutcome::of(Kind::NameTaken);   // the lock ends here, before any notice
+    }
+    if (duplicates == Duplicates::Ask && (wasNew || nameChanged)) {
+        const QString name = cdsFazendaNOME->asString();
+        const int self = wasNew ? 0 : cdsFazendaID->asInteger();
+        // The list the operator sees, when it is whole; the table otherwise.
+        const auto near = cds->fetchComplete() ? farmnames::nearNameIn(*cds, *cdsFazendaID, *cdsFazendaNOME, name, self)
+                                               : farmnames::nearName(*Acesso, name, self);
+        if (near) {
+            SaveOutcome o = SaveOutcome::of(Kind::NameNear);
+            o.otherFarm = near->name;
+            return o;   // asked with no lock held; Store checks the exact name again
+        }
+    }
+    if (wasNew) {
         SQLQuery->close();
         SQLQuery->clear();
         SQLQuery->add(QStringLiteral("select gen_id(gen_fazenda, 1) as newcodigo from RDB$DATABASE"));

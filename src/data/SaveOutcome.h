@@ -11,6 +11,7 @@ struct SaveOutcome {
         Incomplete,        // a batch row lacks its tag or its farm; the row is the current one
         DuplicatesFound,   // tags another animal carries, or repeated in the batch
         NameTaken,         // a stored farm has the new farm's name
+        NameNear,          // another farm's name is the farm's name but for case, accents or blanks
         FarmGone,          // the database refused an animal whose farm is gone
         FarmHasAnimals,    // a farm with animals was not deleted
         Refused,           // the stored row was no longer as read: another operator changed or deleted it
@@ -19,6 +20,9 @@ struct SaveOutcome {
     Kind kind = Kind::Stored;
     int farm = 0;                   // FarmGone: the farm's key
     int otherAnimal = 0;            // DuplicatesFound for one animal: the key of one that carries the tag
+    QString otherFarm;              // NameNear: that farm's name as stored
+    int storedRows = 0;             // Stored batch: the animals stored
+    int keptRows = 0;               // Stored batch with NewOnly: the rows left in the buffer
     duplicates::Found duplicates;   // DuplicatesFound for a batch
 
     bool stored() const { return kind == Kind::Stored; }

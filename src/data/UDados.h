@@ -64,11 +64,14 @@ public:
     // and answers what became of it; a database error leaves as an exception, and what was
     // typed stays typed. With Ask, tags another animal carries (or repeated in the batch)
     // stop the operation as DuplicatesFound; with Store, they are stored all the same.
-    enum class Duplicates { Ask, Store };
+    // NewOnly (a batch only): the rows whose tags `found` names stay in the buffer, the
+    // others are stored.
+    enum class Duplicates { Ask, Store, NewOnly };
     // The batch buffer's rows as new animals, in one transaction or not at all: Incomplete,
-    // DuplicatesFound, FarmGone, Refused or Stored (the buffer emptied, the list refreshed
-    // in the background). An unknown farm key is told by the farm lookup and aborts.
-    SaveOutcome storeBatch(Duplicates duplicates);
+    // DuplicatesFound, FarmGone, Refused or Stored (the buffer emptied, or with NewOnly left
+    // with the repeated rows; the list refreshed in the background). An unknown farm key is
+    // told by the farm lookup and aborts.
+    SaveOutcome storeBatch(Duplicates duplicates, const duplicates::Found& found = {});
     // The animal being edited; one another operator deleted meanwhile, typed in again as a
     // new row, is stored as a new animal. `tagChanged`: its tag is not the one it had when
     // the edit began. DuplicatesFound, FarmGone, Refused or Stored.
@@ -76,8 +79,10 @@ public:
     // The current animal: Refused (the list reloaded) or Stored.
     SaveOutcome deleteAnimal();
     // The farm being inserted (its name unique among the stored ones, its key drawn) or
-    // edited: NameTaken, Refused or Stored.
-    SaveOutcome storeFarm();
+    // edited: NameTaken, Refused or Stored. With Ask, a new name that another farm's folds
+    // alike (case, accents, blanks), or a changed name (`nameChanged`) that another farm
+    // has so, stops it as NameNear.
+    SaveOutcome storeFarm(Duplicates duplicates = Duplicates::Store, bool nameChanged = true);
     // The current farm: FarmHasAnimals or Refused (the list reloaded), or Stored.
     SaveOutcome deleteFarm();
 
@@ -96,6 +101,8 @@ public:
         ~FarmLookupBatch();
         FarmLookupBatch(const FarmLookupBatch&) = delete;
         FarmLookupBatch& operator=(const FarmLookupBatch&) = delete;
+        // A farm read already (with every farm's name, for a paste of names): not read again.
+        void know(int id, const QString& name) { m_farms.emplace(id, std::make_pair(id, name)); }
 
     private:
         friend class TDmDados;

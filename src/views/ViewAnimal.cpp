@@ -1,5 +1,6 @@
 #include "views/ViewAnimal.h"
 #include "data/DraftKeeper.h"
+#include "data/FarmNames.h"
 #include "data/UDados.h"
 #include "ui/DBEdit.h"
 #include "ui/DBNumberEdit.h"
@@ -10,6 +11,7 @@
 #include "ui/ReadOnlyLook.h"
 #include "views/EditLabel.h"
 #include "views/FarmPicker.h"
+#include "views/FillDown.h"
 #include "views/PastedAnimals.h"
 #include "views/Refusals.h"
 #include "views/RuleNotices.h"
@@ -115,7 +117,8 @@ TFrmAnimal::TFrmAnimal(QWidget* parent)
     cxGrid2->horizontalHeader()->resizeSection(1, 110);
     cxGrid2->setToolTip(QStringLiteral("Enter passa à próxima célula e, depois da última, inclui outra linha; "
                                        "F4 na coluna Fazenda abre a lista de fazendas; Ctrl+V cola várias linhas "
-                                       "(TAG e fazenda); Ctrl+Delete exclui a linha; Ctrl+Tab sai da grade"));
+                                       "(TAG e fazenda, pelo código ou pelo nome); Ctrl+D copia a fazenda da linha "
+                                       "de cima; Ctrl+Delete exclui a linha; Ctrl+F localiza; Ctrl+Tab sai da grade"));
     // The grid's context menu shows them; the window's table takes their keys inside the grid,
     // ahead of the cell being edited and of the window's shortcuts.
     actColar = new QAction(QStringLiteral("Colar"), cxGrid2);
@@ -126,8 +129,15 @@ TFrmAnimal::TFrmAnimal(QWidget* parent)
     actExcluirLinha->setObjectName(QStringLiteral("actExcluirLinha"));
     actExcluirLinha->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
     actExcluirLinha->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    actCopiarFazenda = new QAction(QStringLiteral("Copiar a fazenda de cima"), cxGrid2);
+    actCopiarFazenda->setObjectName(QStringLiteral("actCopiarFazenda"));
+    actCopiarFazenda->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    actCopiarFazenda->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     cxGrid2->addAction(actColar);
     cxGrid2->addAction(actExcluirLinha);
+    cxGrid2->addAction(actCopiarFazenda);
+    connect(actCopiarFazenda, &QAction::triggered, this,
+            [this] { ui::guarded([this] { actCopiarFazendaExecute(actCopiarFazenda); }); });
     connect(actColar, &QAction::triggered, this, [this] { ui::guarded([this] { actColarExecute(actColar); }); });
     connect(actExcluirLinha, &QAction::triggered, this,
             [this] { ui::guarded([this] { actExcluirLinhaExecute(actExcluirLinha); }); });
@@ -137,6 +147,12 @@ TFrmAnimal::TFrmAnimal(QWidget* parent)
             && (QApplication::focusWidget() == cxGrid2 || pasted::isBlock(QGuiApplication::clipboard()->text()));
     });
     keyActions()->addInside(cxGrid2, actExcluirLinha, [this] { return batchGridEditing(); });
+    keyActions()->addInside(cxGrid2, actCopiarFazenda, [this] { return batchGridEditing(); });
+    cxGridAnimalTemp->setRowNote([this](int row) {
+        if (m_marks.isEmpty())
+            return QString();
+        return m_marks.value(DmDados->cdsAnimalTemp->textAt(row, DmDados->cdsAnimalTempTAG->index()));
+    });
     cxGrid2->raise();
     cxGrid2->hide();
     cxGrid2->setGeometry(batchGridGeometry());
@@ -157,6 +173,7 @@ TFrmAnimal::TFrmAnimal(QWidget* parent)
 
     tellRuleRefusals(*DmDados);
 
+    m_farmNames = std::make_unique<farmnames::NameMatcher>();
     TDmDados* dm = DmDados;
     m_draft = new DraftKeeper(dm->Acesso->databaseName(), *dm->cdsAnimalTemp,
                               {dm->cdsAnimalTempTAG, dm->cdsAnimalTempFAZENDA, dm->cdsAnimalTempNOME},
@@ -231,6 +248,7 @@ void TFrmAnimal::offerDraft()
 void TFrmAnimal::btnIncluirClick(QObject* Sender)
 {
     TBase::btnIncluirClick(Sender);
+    markDuplicates({});
     setBatchGridVisible(true);
     DmDados->cdsAnimalTemp->EmptyDataSet();
     DmDados->cdsAnimalTemp->Append();
@@ -256,6 +274,7 @@ void TFrmAnimal::btnCancelarClick(QObject* Sender)
     DmDados->cdsAnimal->Cancel();
     DmDados->cdsAnimalTemp->Cancel();
     DmDados->cdsAnimalTemp->EmptyDataSet();
+    markDuplicates({});
     m_draft->discard();
 }
 
@@ -340,6 +359,7 @@ void TFrmAnimal::ColarLinhas(const QString& text)
         // The grid reads the rows afresh once, and each farm is read once.
         ds::ControlsDisabled quiet(buffer);
         TDmDados::FarmLookupBatch lookups(*dm);
+        matchFarmNames(block, lookups);
         // A pasted row may come without its farm: Salvar asks for the missing ones, so the
         // guard that waits for them before the next row stands aside meanwhile.
         const QScopedValueRollback<std::function<void(ds::ClientDataSet&)>> guardAside(buffer->BeforeInsert, nullptr);
@@ -369,6 +389,58 @@ void TFrmAnimal::ColarLinhas(const QString& text)
                          [](const pasted::RefusedLine& a, const pasted::RefusedLine& b) { return a.line < b.line; });
         notice(pasted::refusedNotice(added, block.refused));
     }
+}
+
+void TFrmAnimal::matchFarmNames(pasted::Block& block, TDmDados::FarmLookupBatch& lookups)
+{
+    std::vector<QString> names;
+    for (const pasted::Animal& a : block.animals)
+        if (!a.farmName.isEmpty())
+            names.push_back(a.farmName);
+    if (names.empty())
+        return;
+    const std::vector<farmnames::NameMatcher::Found> found = m_farmNames->match(*DmDados->Acesso, names);
+    std::vector<pasted::Animal> kept;
+    kept.reserve(block.animals.size());
+    size_t next = 0;
+    for (pasted::Animal& a : block.animals) {
+        if (!a.farmName.isEmpty()) {
+            const farmnames::NameMatcher::Found& f = found[next++];
+            if (f.match == farmnames::Directory::Match::None) {
+                block.refused.push_back({a.line, pasted::unknownFarmName(a.farmName)});
+                continue;
+            }
+            if (f.match == farmnames::Directory::Match::Several) {
+                block.refused.push_back({a.line, pasted::ambiguousFarmName(a.farmName)});
+                continue;
+            }
+            a.farm = f.id;
+            lookups.know(f.id, f.name);
+        }
+        kept.push_back(std::move(a));
+    }
+    block.animals = std::move(kept);
+}
+
+void TFrmAnimal::actCopiarFazendaExecute(QObject*)
+{
+    if (!batchGridEditing())
+        return;
+    cxGrid2->commitEditor();
+    const filldown::Plan plan = filldown::plan(ui::GridTools::of(cxGrid2)->selectedViewRows(), DmDados->cdsAnimalTemp->RecNo());
+    if (plan.source < 0)
+        notice(QStringLiteral("Não há linha acima de onde copiar a fazenda."));
+    else if (!filldown::fillFarm(*DmDados, plan))
+        notice(QStringLiteral("A linha de cima não tem fazenda para copiar."));
+    cxGrid2->setFocus();
+}
+
+void TFrmAnimal::markDuplicates(const duplicates::Found& found)
+{
+    m_marks.clear();
+    for (const QString& tag : found.tags)
+        m_marks.insert(tag, duplicates::whyRepeated(found, tag));
+    cxGridAnimalTemp->notesChanged();
 }
 
 void TFrmAnimal::actExcluirLinhaExecute(QObject*)
@@ -412,16 +484,35 @@ bool TFrmAnimal::batchSave()
 {
     using Kind = SaveOutcome::Kind;
     SaveOutcome o = DmDados->storeBatch(TDmDados::Duplicates::Ask);
+    duplicates::Found found;
     if (o.kind == Kind::DuplicatesFound) {
-        if (!ui::Dialogs::current().confirm(duplicates::batchQuestion(o.duplicates))) {
-            DmDados->cdsAnimalTemp->setRecNo(o.duplicates.firstRow);
+        found = o.duplicates;
+        switch (ui::Dialogs::current().choose(duplicates::batchQuestion(found), duplicates::batchAnswers(),
+                                              duplicates::kAnswerNo)) {
+        case duplicates::kAnswerYes:
+            o = DmDados->storeBatch(TDmDados::Duplicates::Store);
+            break;
+        case duplicates::kAnswerNewOnly:
+            o = DmDados->storeBatch(TDmDados::Duplicates::NewOnly, found);
+            break;
+        default:
+            markDuplicates(found);
+            DmDados->cdsAnimalTemp->setRecNo(found.firstRow);
             cxGrid2->setFocus();
             return false;
         }
-        o = DmDados->storeBatch(TDmDados::Duplicates::Store);
     }
     switch (o.kind) {
     case Kind::Stored:
+        if (o.keptRows > 0) {
+            // The repeated rows stay, marked, for the operator to mend or drop.
+            markDuplicates(found);
+            DmDados->cdsAnimalTemp->First();
+            cxGrid2->setFocus();
+            notice(duplicates::newOnlyStored(o.storedRows, o.keptRows));
+            return false;
+        }
+        markDuplicates({});
         m_draft->discard();
         PageControl1->setCurrentIndex(0);
         notice(QStringLiteral("Todos os registros foram gravados com sucesso !"));

@@ -3,9 +3,17 @@
 // stored in one transaction or not at all.
 #pragma once
 
+#include <QHash>
+#include <memory>
+
+#include "data/UDados.h"
+#include "views/PastedAnimals.h"
 #include "views/ViewBase.h"
 
 class DraftKeeper;
+namespace farmnames {
+class NameMatcher;
+}
 class QAction;
 class QLabel;
 class QPushButton;
@@ -39,6 +47,7 @@ public:
     ui::DBNumberEdit* DBEdit3;      // the current animal's farm key; typing clears the farm name
     QAction* actColar;              // batch grid: "Colar", Ctrl+V: a block of lines becomes rows
     QAction* actExcluirLinha;       // batch grid: "Excluir linha", Ctrl+Delete: the current row goes
+    QAction* actCopiarFazenda;      // batch grid: "Copiar a fazenda de cima", Ctrl+D: fill-down of the farm
 
     void FormShow(QObject* Sender);
     void btnIncluirClick(QObject* Sender) override;
@@ -53,6 +62,7 @@ public:
     void cxGridAnimalTempFAZENDAPropertiesButtonClick(QObject* Sender, int AButtonIndex);
     void actColarExecute(QObject* Sender);
     void actExcluirLinhaExecute(QObject* Sender);
+    void actCopiarFazendaExecute(QObject* Sender);
     // Pasted text as batch rows: one animal a line, the tag and optionally the farm key.
     // Good lines become rows (the farm lookup fills the name); one notice lists the others.
     void ColarLinhas(const QString& text);
@@ -76,12 +86,19 @@ private:
     bool singleSave();
     // A batch a program that ended left typed: offered back, in edit mode, or dropped.
     void offerDraft();
+    // Pasted farm names as keys: the one farm whose name folds alike, else the line refused.
+    void matchFarmNames(pasted::Block& block, TDmDados::FarmLookupBatch& lookups);
+    // The batch rows whose tags repeat, marked with why (tip and colour) until the batch
+    // is stored or dropped; none when `found` is empty.
+    void markDuplicates(const duplicates::Found& found);
 
     QString m_tagBeforeEdit;   // the animal's tag when Alterar began
     // The animal being edited was gone when it was saved: what was typed is a new row now,
     // which Salvar stores (a new row begun by Alterar on an empty list is not).
     bool m_keptAsNew = false;
     DraftKeeper* m_draft;   // the batch's rows, kept in a draft until stored or dropped
+    QHash<QString, QString> m_marks;   // batch tags marked as repeated -> why
+    std::unique_ptr<farmnames::NameMatcher> m_farmNames;   // pasted farm names -> farms
 };
 
 extern TFrmAnimal* FrmAnimal;

@@ -208,11 +208,13 @@ void TBase::addKeyActions()
     press(btnIncluir, {QKeySequence(Qt::Key_Insert)});
     press(btnAlterar, {QKeySequence(Qt::Key_F2)});
     press(btnExcluir, {QKeySequence(Qt::CTRL | Qt::Key_Delete)});
-    // Escape first undoes what was typed in a data-entry grid's row, then cancels the edit.
+    // Escape in a cell editor undoes the cell (the editor's own); in a data-entry grid it
+    // drops a new row that holds nothing, when other rows remain. A row with a value is
+    // never dropped on this key: Escape is then Cancelar, which asks.
     m_keys->add(QStringLiteral("Desfazer a linha"), {QKeySequence(Qt::Key_Escape)},
                 [] {
                     const auto* grid = qobject_cast<ui::DBGrid*>(QApplication::focusWidget());
-                    return grid && grid->dataEntry() && grid->rowTyped();
+                    return grid && grid->dataEntry() && grid->rowBlank() && grid->dataSet()->visibleRowCount() > 1;
                 },
                 [] {
                     if (auto* grid = qobject_cast<ui::DBGrid*>(QApplication::focusWidget()))

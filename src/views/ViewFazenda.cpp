@@ -84,6 +84,7 @@ void TFrmFazenda::btnAlterarClick(QObject* Sender)
 {
     TBase::btnAlterarClick(Sender);
     DmDados->cdsFazenda->Edit();
+    m_nameBeforeEdit = DmDados->cdsFazendaNOME->asString();
     DBEdit2->setFocus();
 }
 
@@ -155,7 +156,16 @@ void TFrmFazenda::btnSalvarClick(QObject* Sender)
     const QString nome = DmDados->cdsFazendaNOME->asString();
     SaveOutcome o;
     try {
-        o = DmDados->storeFarm();
+        const bool nameChanged = nome != m_nameBeforeEdit;
+        o = DmDados->storeFarm(TDmDados::Duplicates::Ask, nameChanged);
+        if (o.kind == SaveOutcome::Kind::NameNear) {
+            if (!ui::Dialogs::current().confirm(
+                    QStringLiteral("Já existe a fazenda %1. Gravar mesmo assim?").arg(o.otherFarm))) {
+                backToEditing();
+                return;
+            }
+            o = DmDados->storeFarm(TDmDados::Duplicates::Store, nameChanged);
+        }
     } catch (...) {
         // What was typed is still being edited, for another try.
         if (DmDados->cdsFazenda->State() != ds::DataSetState::Browse)

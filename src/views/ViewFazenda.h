@@ -41,6 +41,8 @@ private:
     bool nomeInformado();
     // Edit mode again, with the keyboard in the name: the insert or change still pending.
     void backToEditing();
+
+    QString m_nameBeforeEdit;   // the farm's name when Alterar began
 };
 
 extern TFrmFazenda* FrmFazenda;

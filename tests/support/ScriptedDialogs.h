@@ -19,13 +19,26 @@ public:
         all << text;
         return answers.isEmpty() ? true : answers.dequeue();
     }
+    // Answers from `choices` when it holds one, else as confirm would (Yes 0, No 1).
+    int choose(const QString& text, const QStringList& buttons, int) override
+    {
+        offered << buttons;
+        if (!choices.isEmpty()) {
+            confirmations << text;
+            all << text;
+            return choices.dequeue();
+        }
+        return confirm(text) ? 0 : 1;
+    }
     void error(const QString& text) override { errors << text; all << text; }
 
-    void clear() { notices.clear(); confirmations.clear(); errors.clear(); all.clear(); }
+    void clear() { notices.clear(); confirmations.clear(); errors.clear(); all.clear(); offered.clear(); }
 
     QStringList notices;
     QStringList confirmations;
     QStringList errors;
     QStringList all;
     QQueue<bool> answers;
+    QQueue<int> choices;
+    QList<QStringList> offered;   // the answers of each choice asked
 };

@@ -1,4 +1,5 @@
 #include "ui/DBEdit.h"
+#include "ui/LengthLimit.h"
 #include "dataset/ClientDataSet.h"
 #include "dataset/DataSource.h"
 #include "ui/Dialogs.h"
@@ -84,7 +85,7 @@ void DBEdit::fieldBound(ds::Field& f)
     if (f.dataType() != ds::FieldType::String)
         return;
     if (f.size() > 0)
-        setMaxLength(f.size());
+        limitLength(this, f.size());
     textValidator();   // what is pasted is plain text too
 }
 

@@ -7,6 +7,7 @@
 #include "ui/RowOrderModel.h"
 
 #include <QHeaderView>
+#include <algorithm>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
@@ -141,8 +142,8 @@ void DBGrid::setDataEntry(bool on)
     if (m_model)
         m_model->setEditable(on);
     setSelectionBehavior(on ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
-    // Several rows may be selected in a browse grid, for Ctrl+C.
-    setSelectionMode(on ? QAbstractItemView::SingleSelection : QAbstractItemView::ExtendedSelection);
+    // Several rows may be selected, for Ctrl+C and for what the window does to them.
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
     setupHeader();
     setEditTriggers(on ? (DoubleClicked | EditKeyPressed | AnyKeyPressed) : NoEditTriggers);
     // Tab moves between cells while entering data; in browse mode it leaves the grid.
@@ -175,7 +176,15 @@ void DBGrid::followDataSet()
     if (cur.isValid() && cur.row() == row)
         return;
     const int column = cur.isValid() ? cur.column() : (m_dataEntry ? std::max(firstEditableColumn(), 0) : 0);
-    setCurrentIndex(m_rows->index(row, column));
+    selectOnly(m_rows->index(row, column));
+}
+
+void DBGrid::selectOnly(const QModelIndex& index)
+{
+    // Whatever modifiers are held (Ctrl+Up presses Anterior): the row the operator sees is
+    // the one selected, never one more of a selection.
+    const auto rows = selectionBehavior() == SelectRows ? QItemSelectionModel::Rows : QItemSelectionModel::NoUpdate;
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | rows);
 }
 
 int DBGrid::viewRowOfCurrent() const
@@ -334,6 +343,17 @@ bool DBGrid::rowTyped() const
     return d && d->Modified() && d->isEditing();
 }
 
+bool DBGrid::rowBlank() const
+{
+    ds::ClientDataSet* d = dataSet();
+    if (!d || !m_model || d->State() != ds::DataSetState::Insert)
+        return false;
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        if (const ds::Field* f = m_model->column(c)->field(); f && !f->asString().isEmpty())
+            return false;
+    return true;
+}
+
 void DBGrid::cancelRow()
 {
     ds::ClientDataSet* d = dataSet();
@@ -358,7 +378,7 @@ void DBGrid::keyPressEvent(QKeyEvent* e)
             e->accept();
             return;
         }
-        if (e->key() == Qt::Key_Escape) {
+        if (e->key() == Qt::Key_Escape && rowBlank()) {
             cancelRow();
             e->accept();
             return;
@@ -370,6 +390,15 @@ void DBGrid::keyPressEvent(QKeyEvent* e)
             e->accept();
             return;
         }
+    }
+    if ((e->key() == Qt::Key_Up || e->key() == Qt::Key_Down)
+        && (e->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier && m_rows->rowCount() > 0) {
+        const int step = e->key() == Qt::Key_Up ? -1 : 1;
+        const int row = cur.isValid() ? std::clamp(cur.row() + step, 0, m_rows->rowCount() - 1) : 0;
+        if (!cur.isValid() || row != cur.row())
+            selectOnly(m_rows->index(row, cur.isValid() ? cur.column() : 0));
+        e->accept();
+        return;
     }
     QTableView::keyPressEvent(e);
 }

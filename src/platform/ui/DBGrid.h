@@ -1,8 +1,9 @@
 // A data grid: a table view over a DataSetModel whose current row is the dataset's
 // current row, both ways. Browse mode is read-only and leaves Tab to the window. Data-entry
 // mode edits cells: Down on the last row, Insert, or Tab past the last editable cell
-// appends a row; moving to another row posts the row left; Escape cancels the row being
-// edited; rows cannot be deleted; Ctrl+Tab leaves the grid; a value being typed stays in the
+// appends a row; moving to another row posts the row left; Escape in a cell editor undoes
+// that cell, and on a new row that holds no value drops the row (a row with a value is left
+// to the window: typed data never goes on one key); rows cannot be deleted; Ctrl+Tab leaves the grid; a value being typed stays in the
 // row when the grid loses the focus, and is handed over whenever the dataset asks.
 //
 // A browse grid sorts by a click on a column header; its rows pass through a RowOrderModel,
@@ -47,8 +48,11 @@ public:
     // Appends a row (through the dataset's guard) unless the current row is new and
     // untouched; answers whether a new row is current.
     bool appendRow();
-    // Whether the row being edited holds typed values, which Escape would undo.
+    // Whether the row being edited holds typed values.
     bool rowTyped() const;
+    // Whether the current row is a new one with no value in any of its columns' fields:
+    // dropping it loses nothing.
+    bool rowBlank() const;
     // Cancels the row being edited: a new row goes, a changed one gets its values back.
     void cancelRow();
     // Presses the button of a cell: the row becomes current and editable, then the
@@ -79,6 +83,8 @@ protected:
 private:
     void bindDataSet();
     void followDataSet();
+    // Makes `index` current with it alone selected.
+    void selectOnly(const QModelIndex& index);
     void moveCell(bool forward);
     bool cellEditable(int column) const;
     int firstEditableColumn() const;

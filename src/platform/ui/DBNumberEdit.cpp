@@ -1,4 +1,5 @@
 #include "ui/DBNumberEdit.h"
+#include "ui/LengthLimit.h"
 #include "ui/Validators.h"
 
 namespace ui {
@@ -7,6 +8,7 @@ DBNumberEdit::DBNumberEdit(QWidget* parent)
     : DBEdit(parent), m_validator(new WholeNumberValidator(this))
 {
     setValidator(m_validator);
+    tellRefusedNumbers(this, m_validator);
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }
 

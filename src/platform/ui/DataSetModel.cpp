@@ -4,6 +4,8 @@
 #include "ui/Dialogs.h"
 #include "ui/WaitIndicator.h"
 
+#include <QBrush>
+
 namespace ui {
 
 namespace {
@@ -112,6 +114,24 @@ int DataSetModel::rowCount(const QModelIndex& parent) const
     return d->visibleRowCount();
 }
 
+void DataSetModel::setRowNote(RowNote note)
+{
+    m_note = std::move(note);
+    notesChanged();
+}
+
+void DataSetModel::notesChanged()
+{
+    if (rowCount() > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::BackgroundRole, Qt::ToolTipRole});
+}
+
+QColor DataSetModel::markColour()
+{
+    // A warm tint that dark text keeps its contrast on.
+    return QColor(255, 214, 170);
+}
+
 int DataSetModel::columnCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(m_columns.size());
@@ -119,7 +139,13 @@ int DataSetModel::columnCount(const QModelIndex& parent) const
 
 QVariant DataSetModel::data(const QModelIndex& index, int role) const
 {
-    // Painting asks for many roles per cell; only two have anything to answer.
+    if (m_note && (role == Qt::BackgroundRole || role == Qt::ToolTipRole) && index.isValid() && index.model() == this) {
+        const QString note = m_note(index.row());
+        if (note.isEmpty())
+            return QVariant();
+        return role == Qt::ToolTipRole ? QVariant(note) : QVariant(QBrush(markColour()));
+    }
+    // Painting asks for many roles per cell; only these have anything to answer.
     if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::TextAlignmentRole)
         return QVariant();
     if (!index.isValid() || index.model() != this)

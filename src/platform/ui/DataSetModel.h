@@ -5,7 +5,9 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QPointer>
+#include <functional>
 #include <vector>
 
 #include "ui/GridColumn.h"
@@ -45,6 +47,14 @@ public:
     // Whether the last edit of a cell was refused (by a rule or an error).
     bool lastEditRefused() const { return m_lastEditRefused; }
 
+    // Why a row is marked (its dataset row), or empty text: a marked row is painted in the
+    // mark colour and its note is the tip of its cells. Null: no row is marked.
+    using RowNote = std::function<QString(int row)>;
+    void setRowNote(RowNote note);
+    // The notes are read again (what they depend on changed).
+    void notesChanged();
+    static QColor markColour();
+
 private:
     void bind();
     void resolveFields();
@@ -58,6 +68,7 @@ private:
     bool m_editable = false;
     bool m_resetting = false;
     bool m_lastEditRefused = false;
+    RowNote m_note;
 };
 
 } // namespace ui

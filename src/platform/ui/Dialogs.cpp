@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace ui {
 
@@ -55,6 +56,21 @@ bool MessageBoxDialogs::confirm(const QString& text)
 bool MessageBoxDialogs::propose(const QString& text)
 {
     return ask(text, QMessageBox::Yes);
+}
+
+int MessageBoxDialogs::choose(const QString& text, const QStringList& answers, int byDefault)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Aviso"), text, QMessageBox::NoButton, parentWindow());
+    QList<QAbstractButton*> buttons;
+    for (const QString& a : answers)
+        buttons << box.addButton(a, QMessageBox::ActionRole);
+    if (byDefault >= 0 && byDefault < buttons.size()) {
+        box.setDefaultButton(qobject_cast<QPushButton*>(buttons[byDefault]));
+        box.setEscapeButton(buttons[byDefault]);
+    }
+    box.exec();
+    const qsizetype chosen = buttons.indexOf(box.clickedButton());
+    return chosen < 0 ? byDefault : int(chosen);
 }
 
 void MessageBoxDialogs::error(const QString& text)

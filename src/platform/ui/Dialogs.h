@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QWidget;
@@ -18,6 +19,15 @@ public:
     virtual bool confirm(const QString& text) = 0;
     // As confirm, with Yes the default button: for an offer that loses nothing when taken.
     virtual bool propose(const QString& text) { return confirm(text); }
+    // Caption "Aviso", question icon, one button per answer in this order, `byDefault` the
+    // default button and Escape's; answers the index of the one pressed. Without boxes of
+    // its own, a Dialogs asks confirm: Yes is answer 0, No is answer 1.
+    virtual int choose(const QString& text, const QStringList& answers, int byDefault)
+    {
+        (void)answers;
+        (void)byDefault;
+        return confirm(text) ? 0 : 1;
+    }
     // The default error dialog for an error that left an event handler.
     virtual void error(const QString& text) = 0;
 
@@ -32,6 +42,7 @@ public:
     void notice(const QString& text) override;
     bool confirm(const QString& text) override;
     bool propose(const QString& text) override;
+    int choose(const QString& text, const QStringList& answers, int byDefault) override;
     void error(const QString& text) override;
 };
 

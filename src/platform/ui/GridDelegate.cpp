@@ -1,4 +1,5 @@
 #include "ui/GridDelegate.h"
+#include "ui/LengthLimit.h"
 #include "dataset/Field.h"
 #include "ui/DataSetModel.h"
 #include "ui/GridColumn.h"
@@ -44,8 +45,10 @@ QRect GridDelegate::buttonRect(const QRect& cell)
 void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
+    // A row's own colour (a mark) wins over the odd rows' style.
+    const bool ownBackground = option->backgroundBrush.style() != Qt::NoBrush;
     if (index.row() % 2 == 1 && m_odd.isSet()) {
-        if (m_odd.background.style() != Qt::NoBrush)
+        if (m_odd.background.style() != Qt::NoBrush && !ownBackground)
             option->backgroundBrush = m_odd.background;
         if (m_odd.textColor.isValid())
             option->palette.setColor(QPalette::Text, m_odd.textColor);
@@ -131,11 +134,13 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     const bool number = c->editor() == GridColumn::Editor::Number
         || (c->editor() == GridColumn::Editor::Button && f->dataType() == ds::FieldType::Integer);
     if (number) {
-        edit->setValidator(new WholeNumberValidator(*f, edit));
+        auto* rule = new WholeNumberValidator(*f, edit);
+        edit->setValidator(rule);
+        tellRefusedNumbers(edit, rule);
     } else if (f->dataType() == ds::FieldType::String) {
         edit->setValidator(new TextValidator(edit));
         if (f->size() > 0)
-            edit->setMaxLength(f->size());
+            limitLength(edit, f->size());
     }
     edit->setAlignment(Qt::AlignVCenter | (c->alignRight() ? Qt::AlignRight : Qt::AlignLeft));
     return edit;

@@ -1,9 +1,11 @@
 #include "ui/GridTools.h"
 #include "dataset/ClientDataSet.h"
 #include "ui/DBGrid.h"
+#include "ui/DataSetModel.h"
 #include "ui/Dialogs.h"
 #include "ui/FindBar.h"
 #include "ui/RowOrderModel.h"
+#include "ui/TextFold.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -93,8 +95,23 @@ bool GridTools::eventFilter(QObject* watched, QEvent* e)
             k->accept();
             return true;
         }
-        if (k->matches(QKeySequence::Find) && !m_grid->dataEntry()) {
+        if (k->matches(QKeySequence::Find)) {
             openFind();
+            k->accept();
+            return true;
+        }
+        // Rows being typed are found one at a time, where they are.
+        if (m_grid->dataEntry() && m_findBar && !m_findBar->text().isEmpty()
+            && (k->matches(QKeySequence::FindNext) || k->matches(QKeySequence::FindPrevious))) {
+            findNext(k->matches(QKeySequence::FindNext));
+            k->accept();
+            return true;
+        }
+        // Shift+F10 as the Menu key: many keyboards have no Menu key.
+        if (k->key() == Qt::Key_F10 && (k->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier) {
+            const QModelIndex cur = m_grid->currentIndex();
+            const QRect cell = cur.isValid() ? m_grid->visualRect(cur) : QRect();
+            showMenu(cell.isValid() ? cell.center() : QPoint(0, 0));
             k->accept();
             return true;
         }
@@ -106,10 +123,11 @@ bool GridTools::eventFilter(QObject* watched, QEvent* e)
 
 void GridTools::openFind()
 {
-    if (m_grid->dataEntry() || !m_grid->dataModel())
+    if (!m_grid->dataModel())
         return;
     try {
-        fetchAll();   // a find looks at every row
+        if (!m_grid->dataEntry())
+            fetchAll();   // a find looks at every row
     } catch (const std::exception& e) {
         Dialogs::current().error(errorText(e));
         return;
@@ -135,7 +153,8 @@ void GridTools::openFind()
         // Tab (and Enter, where a window turns it into Tab) goes from the box to the rows.
         QWidget::setTabOrder(m_findBar->edit(), m_grid);
     }
-    m_grid->rowOrder()->prepareFind();
+    if (!m_grid->dataEntry())
+        m_grid->rowOrder()->prepareFind();
     m_findBar->open();
 }
 
@@ -152,8 +171,51 @@ void GridTools::closeFind()
     m_grid->rowOrder()->releaseFind();
 }
 
+bool GridTools::rowMatches(int viewRow, const QString& foldedNeedle) const
+{
+    const ds::ClientDataSet* d = m_grid->dataSet();
+    const DataSetModel* m = m_grid->dataModel();
+    const int dataRow = m_grid->rowOrder()->dataRow(viewRow);
+    for (int c = 0; c < m->columnCount(); ++c)
+        if (const ds::Field* f = m->column(c)->field())
+            if (findFolded(d->textAt(dataRow, f->index()), foldedNeedle).first >= 0)
+                return true;
+    return false;
+}
+
+bool GridTools::findNext(bool forward, bool fromCurrent)
+{
+    const QString needle = foldText(m_findBar ? m_findBar->text() : QString());
+    const int rows = m_grid->rowOrder()->rowCount();
+    if (needle.isEmpty() || rows == 0 || !m_grid->dataSet())
+        return false;
+    const QModelIndex cur = m_grid->currentIndex();
+    const int start = cur.isValid() ? cur.row() : 0;
+    for (int i = fromCurrent ? 0 : 1; i <= rows; ++i) {
+        const int row = ((start + (forward ? i : -i)) % rows + rows) % rows;
+        if (rowMatches(row, needle)) {
+            m_grid->setCurrentIndex(m_grid->rowOrder()->index(row, cur.isValid() ? cur.column() : 0));
+            m_grid->scrollTo(m_grid->currentIndex());
+            return true;
+        }
+    }
+    return false;
+}
+
 void GridTools::setFindText(const QString& text)
 {
+    if (m_grid->dataEntry()) {
+        // The rows stay as typed: the find goes to the first row that holds the text.
+        if (!text.isEmpty()) {
+            m_grid->commitEditor();
+            guarded([&] {
+                if (m_grid->currentIndex().isValid())
+                    m_grid->setCurrentIndex(m_grid->rowOrder()->index(0, m_grid->currentIndex().column()));
+                findNext(true, true);
+            });
+        }
+        return;
+    }
     m_grid->commitEditor();
     m_grid->rowOrder()->setFilterText(text);
     m_grid->viewport()->update();
@@ -280,12 +342,10 @@ void GridTools::showMenu(const QPoint& at)
     QAction* copy = menu.addAction(QStringLiteral("Copiar"));
     copy->setShortcut(QKeySequence::Copy);
     QAction* exportAll = menu.addAction(QStringLiteral("Exportar para CSV…"));
-    if (!m_grid->dataEntry()) {
-        menu.addSeparator();
-        QAction* find = menu.addAction(QStringLiteral("Localizar…"));
-        find->setShortcut(QKeySequence::Find);
-        connect(find, &QAction::triggered, this, &GridTools::openFind);
-    }
+    menu.addSeparator();
+    QAction* find = menu.addAction(QStringLiteral("Localizar…"));
+    find->setShortcut(QKeySequence::Find);
+    connect(find, &QAction::triggered, this, &GridTools::openFind);
     const ds::ClientDataSet* d = m_grid->dataSet();
     copy->setEnabled(m_grid->dataModel() && m_grid->rowOrder()->rowCount() > 0);
     exportAll->setEnabled(d && d->Active());

@@ -1,6 +1,8 @@
 // What every grid offers beside its rows: the count of rows in a footer, Ctrl+C to copy the
-// rows selected, the export to CSV and, in a browse grid, the find bar (Ctrl+F) above it;
-// the grid's context menu offers them, with the actions the window gave the grid (addAction).
+// rows selected, the export to CSV and the find bar (Ctrl+F) above it, which narrows a
+// browse grid's rows and, in a data-entry grid, goes from row to row that holds the text
+// (F3, Shift+F3); the grid's context menu (also Shift+F10) offers them, with the actions the
+// window gave the grid (addAction).
 //
 // Attached to one grid, whose child it becomes and whose life it shares; the grid knows
 // nothing of it. The find narrows the grid's RowOrderModel; everything else reads the rows
@@ -38,6 +40,9 @@ public:
     void openFind();
     void closeFind();
     void setFindText(const QString& text);
+    // Data entry: the current row becomes the next (or previous) row that holds the find
+    // text, from the current one itself when `fromCurrent`; false when no row does.
+    bool findNext(bool forward, bool fromCurrent = false);
 
     // ---- count: the words for one row and for several come from the application
     void setCountWords(const QString& one, const QString& many);
@@ -66,6 +71,7 @@ private:
     void updateCount();
     void showMenu(const QPoint& at);
     void fetchAll();
+    bool rowMatches(int viewRow, const QString& foldedNeedle) const;
 
     DBGrid* m_grid;
     QPointer<ds::ClientDataSet> m_bound;

@@ -18,6 +18,7 @@ public:
     // as text (a tag) takes digits only, as many as the field holds.
     WholeNumberValidator(const ds::Field& field, QObject* parent);
     void setField(const ds::Field& field);
+    int maxDigits() const { return m_maxDigits; }
 
     State validate(QString& input, int& pos) const override;
 
