@@ -30,6 +30,14 @@ public:
     long long tagsStored(const std::vector<QByteArray>& tags);
     // n new farms, each in a transaction of its own: name count, next key, insert, commit.
     void farmSaves(int n, int firstName);
+    // In one transaction, one prepared update per row that moves it to `farm`, found by its
+    // key and its values as read; then commit. Answers the rows updated.
+    struct AnimalRow {
+        int id;
+        QByteArray tag;
+        int farm;
+    };
+    long long moveRows(const std::vector<AnimalRow>& rows, int farm);
 
 private:
     Firebird::IMaster* m_master;
