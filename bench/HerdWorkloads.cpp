@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QTimer>
 #include <functional>
@@ -85,7 +86,7 @@ void bulkTransfer(Context& c)
     settleList(list);
     // The application moves the first rows of the list; the bare program as many others.
     const int n = int(std::min<long long>(100000, list->RecordCount() / 2));
-    std::vector<int> rows(size_t(n));
+    std::vector<int> rows(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
         rows[size_t(i)] = i;
     QItemSelectionModel* s = w.cxGrid1->selectionModel();

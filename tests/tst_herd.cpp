@@ -177,6 +177,15 @@ void TestHerd::oneFarmWithAFind()
     QVERIFY(!action(grid, QStringLiteral("Mostrar só esta fazenda"))->isChecked());
     QCOMPARE(shownIds(grid), (QStringList{"1", "7", "10", "11"}));
     QCOMPARE(footer(grid), QStringLiteral("4 de 12 animais"));
+
+    // Animals moved off the farm shown leave it.
+    tools->closeFind();
+    DmDados->cdsAnimal->setRecNo(4);   // animal 5, on SÃO JOÃO
+    QTest::keyClick(grid, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    selectRows(0, 1);
+    transfer(3);
+    QCOMPARE(shownIds(grid), (QStringList{"7", "8"}));
+    QCOMPARE(footer(grid), QStringLiteral("2 de 12 animais — SÃO JOÃO"));
 }
 
 void TestHerd::farmListOpensItsAnimals()

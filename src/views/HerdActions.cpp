@@ -83,8 +83,12 @@ void transfer(TFrmAnimal& w)
     if (!ui::Dialogs::current().confirm(transferQuestion(int(rows.size()), farm->name)))
         return;
     const HerdOutcome o = DmDados->moveAnimals(rows, farm->id);
-    if (o.done())
+    if (o.done()) {
+        // Animals moved off the farm shown leave it.
+        if (ui::GridTools::of(w.cxGrid1)->narrowed())
+            w.cxGrid1->rowOrder()->reorder();
         return;
+    }
     reloadList(w);
     ui::Dialogs::current().notice(transferRefused(o));
 }

@@ -424,12 +424,20 @@ void ClientDataSet::setStoredValues(const std::vector<int>& rows, const std::vec
 {
     checkActive();
     CheckBrowseMode();
+    int first = INT_MAX, last = -1;
     for (int row : rows) {
         if (row < 0 || row >= m_store.rowCount())
             continue;
         for (const auto& [field, value] : values)
             m_store.setValue(row, field, value);
-        notify(&ClientDataSet::rowChanged, row);
+        first = std::min(first, row);
+        last = std::max(last, row);
+    }
+    if (last >= 0) {
+        // One signal for the span, however many rows: a view repaints what it shows.
+        notify(&ClientDataSet::rowsChanged, first, last);
+        if (m_current >= first && m_current <= last)
+            notify(&ClientDataSet::rowChanged, m_current);
     }
     markWritten();
 }

@@ -100,6 +100,16 @@ bool GridTools::eventFilter(QObject* watched, QEvent* e)
             k->accept();
             return true;
         }
+        // Every row shown is every row of the list, those still arriving too.
+        if (k->matches(QKeySequence::SelectAll) && !m_grid->dataEntry()) {
+            try {
+                fetchAll();
+            } catch (const std::exception& ex) {
+                Dialogs::current().error(errorText(ex));
+                return true;
+            }
+            return false;
+        }
         if (k->key() == Qt::Key_Escape && k->modifiers() == Qt::NoModifier && narrowed()) {
             clearNarrowing();
             k->accept();
@@ -237,14 +247,30 @@ QString GridTools::countText() const
     QString text = rows->filtering() || rows->restricted() ? br.toString(shown) + QStringLiteral(" de ") + all : all;
     if (rows->restricted() && !m_narrowLabel.isEmpty())
         text += QStringLiteral(" — ") + m_narrowLabel;
-    if (!m_grid->dataEntry() && m_grid->selectionModel()) {
-        qsizetype selected = 0;
-        for (const QItemSelectionRange& r : m_grid->selectionModel()->selection())
-            selected += r.height();
-        if (selected > 1)
-            text += QStringLiteral(" — ") + br.toString(selectedViewRows().size()) + QStringLiteral(" selecionados");
-    }
+    if (const int selected = m_grid->dataEntry() ? 0 : selectedRowCount(); selected > 1)
+        text += QStringLiteral(" — ") + br.toString(selected) + QStringLiteral(" selecionados");
     return text;
+}
+
+int GridTools::selectedRowCount() const
+{
+    const QItemSelectionModel* s = m_grid->selectionModel();
+    if (!s)
+        return 0;
+    // The rows of the ranges, those two ranges share counted once: as cheap for Ctrl+A over a
+    // million rows as for one row.
+    std::vector<std::pair<int, int>> spans;
+    for (const QItemSelectionRange& r : s->selection())
+        spans.emplace_back(r.top(), r.bottom());
+    std::sort(spans.begin(), spans.end());
+    int rows = 0, end = -1;
+    for (const auto& [top, bottom] : spans) {
+        if (bottom > end) {
+            rows += bottom - std::max(top, end + 1) + 1;
+            end = bottom;
+        }
+    }
+    return rows;
 }
 
 void GridTools::updateCount()

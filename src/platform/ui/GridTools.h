@@ -60,6 +60,8 @@ public:
     std::vector<int> selectedViewRows() const;
     // The same as rows of the dataset, in the order shown.
     std::vector<int> selectedDataRows() const;
+    // How many rows are selected.
+    int selectedRowCount() const;
     void copySelection();
     // The file name proposed for an export, without ".csv" ("Fazendas").
     void setExportName(const QString& name) { m_exportName = name; }

@@ -376,6 +376,12 @@ void RowOrderModel::sourceDataChanged(const QModelIndex& tl, const QModelIndex& 
         emit dataChanged(index(tl.row(), tl.column()), index(br.row(), br.column()), roles);
         return;
     }
+    // Many rows at once (a write of many rows): one span over the rows shown.
+    if (br.row() - tl.row() >= 64) {
+        if (rowCount() > 0)
+            emit dataChanged(index(0, tl.column()), index(rowCount() - 1, br.column()), roles);
+        return;
+    }
     for (int r = tl.row(); r <= br.row(); ++r) {
         const int v = viewRow(r);
         if (v >= 0)
