@@ -112,6 +112,10 @@ void deleteSelected(TFrmAnimal& w)
 
 void printShown(TBase& w, ShownRowsReport::Table table)
 {
+    if (w.cxGrid1->rowOrder()->rowCount() == 0) {
+        ui::Dialogs::current().notice(QStringLiteral("Não existem registros para imprimir. Verifique !"));
+        return;
+    }
     ShownRowsReport report(*w.cxGrid1, table);
     report.preview();
 }
