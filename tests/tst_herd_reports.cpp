@@ -106,7 +106,7 @@ void TestHerdReports::printedSelectionIsTheRowsShown()
     QCOMPARE(shown.size(), 100);
 
     ShownRowsReport report(*grid, ShownRowsReport::Table::Animal);
-    QCOMPARE(report.selectionText(), QStringLiteral("Localizar: \"50\" — 100 de 120 animais — ordem: TAG"));
+    QCOMPARE(report.selectionText(), QStringLiteral("Localizar: \"50\" — 100 de 120 animais — ordem: TAG decrescente"));
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("lista.pdf"));
     QVERIFY(report.printToPdf(pdf));

@@ -73,7 +73,9 @@ ShownRowsReport::ShownRowsReport(ui::DBGrid& grid, Table table) : m_holder(std::
     if (order.restricted() && tools && !tools->narrowingLabel().isEmpty())
         parts << tools->narrowingLabel();
     if (order.sortColumn() >= 0)
-        parts << QStringLiteral("ordem: %1").arg(order.headerData(order.sortColumn(), Qt::Horizontal).toString());
+        parts << QStringLiteral("ordem: %1%2")
+                     .arg(order.headerData(order.sortColumn(), Qt::Horizontal).toString(),
+                          order.sortOrder() == Qt::DescendingOrder ? QStringLiteral(" decrescente") : QString());
     m_selection = parts.join(QStringLiteral(" — "));
 
     auto* line = new report::Label(header);
