@@ -217,6 +217,7 @@ void TestHerd::moveShowsTheNewFarmsAtOnce()
     QCOMPARE(footer(grid), QStringLiteral("12 animais — 2 selecionados"));
     transfer(4);
     QCOMPARE(racing->confirmations, QStringList{"Transferir 2 animais para a fazenda NOVA ERA?"});
+    QVERIFY2(racing->errors.isEmpty(), qPrintable(racing->errors.join(QLatin1Char('\n'))));
     QVERIFY(racing->notices.isEmpty());
     QCOMPARE(grid->model()->index(1, 3).data().toString(), QStringLiteral("NOVA ERA"));
     QCOMPARE(grid->model()->index(2, 2).data().toString(), QStringLiteral("4"));

@@ -8,7 +8,10 @@
 #include "db/DbError.h"
 #include "db/Transaction.h"
 
+#include <QStringList>
 #include <QVariant>
+
+#include <algorithm>
 
 namespace {
 
@@ -23,14 +26,41 @@ db::Value toDb(const QVariant& v)
     return qint64(v.toLongLong());
 }
 
-// Runs the write for one animal; false when it touched no row. A row another transaction
-// held is met as an update conflict once that transaction ends: the write is tried once
-// more, and then finds the row as read, or not.
-bool writeOne(db::Statement& st, db::Transaction& tx)
+// Animals written by one statement: one call into the engine (one round trip to a server)
+// for this many rows instead of one each.
+constexpr int kBlockRows = 32;
+
+// A block that writes up to kBlockRows animals with `write` (its row's parameters named
+// :i@, :t@ and :f@, `@` standing for the row's number in the block) and answers in FAILED the
+// first of them that touched no row, or -1. The first parameter says how many rows are used;
+// `lead` names the parameters that come before the rows'.
+QString blockSql(const QString& lead, const QString& write)
+{
+    QStringList params{QStringLiteral("n integer = ?")};
+    if (!lead.isEmpty())
+        params << lead;
+    QStringList steps;
+    for (int r = 0; r < kBlockRows; ++r) {
+        const QString n = QString::number(r);
+        params << QStringLiteral("i%1 type of column animal.id = ?").arg(n) << QStringLiteral("t%1 type of column animal.tag = ?").arg(n)
+               << QStringLiteral("f%1 type of column animal.fazenda = ?").arg(n);
+        steps << QStringLiteral("if (n > %1) then begin %2; if (row_count = 0) then begin failed = %1; suspend; exit; end end")
+                     .arg(n, QString(write).replace(QLatin1Char('@'), n));
+    }
+    // Its one row comes from SUSPEND: a block that returns values is read as a select.
+    return QStringLiteral("execute block (%1) returns (failed integer) as begin failed = -1; %2 suspend; end")
+        .arg(params.join(QLatin1String(", ")), steps.join(QLatin1Char(' ')));
+}
+
+// Runs one block; answers the first row of it that touched nothing, or -1. A row another
+// transaction held is met as an update conflict once that transaction ends: the block (whose
+// writes the conflict undid) is tried once more, and then finds each row as read, or not.
+int runBlock(db::Statement& st, db::Transaction& tx)
 {
     for (int attempt = 0;; ++attempt) {
         try {
-            return st.execute(tx) == 1;
+            st.executeUncounted(tx);
+            return int(st.asInt64(0));
         } catch (const db::DbError& e) {
             if (!e.isUpdateConflict() || attempt == 1)
                 throw;
@@ -46,22 +76,30 @@ Kind whyNotFound(db::Connection& conn, db::Transaction& tx, int id)
     return st.fetchSingleton(tx) ? Kind::RowChanged : Kind::RowGone;
 }
 
-// The rows of the list written one by one in `tx` by `st`, whose parameters `bindRow` sets.
-// Answers Done, or the first animal that stopped the work.
-template <class Bind>
+// The rows of the list written a block at a time in `tx` by `st` (made by blockSql), `lead`
+// bound before each block's rows. Answers Done, or the first animal that stopped the work.
 HerdOutcome writeRows(db::Connection& conn, db::Transaction& tx, db::Statement& st, const ds::ClientDataSet& list,
-                      const ds::Field& idField, const ds::Field& tagField, const std::vector<int>& rows, Bind bindRow)
+                      const ds::Field& idField, const ds::Field& tagField, const ds::Field& farmField,
+                      const std::vector<int>& rows, const std::vector<db::Value>& lead)
 {
     HerdOutcome o;
     std::vector<db::Value> params;
-    for (int row : rows) {
+    for (size_t at = 0; at < rows.size(); at += kBlockRows) {
+        const size_t n = std::min(size_t(kBlockRows), rows.size() - at);
         params.clear();
-        bindRow(params, row);
+        params.push_back(qint64(n));
+        params.insert(params.end(), lead.begin(), lead.end());
+        for (size_t i = at; i < at + n; ++i)
+            for (const ds::Field* f : {&idField, &tagField, &farmField})
+                params.push_back(toDb(list.valueAt(rows[i], f->index())));
+        params.resize(1 + lead.size() + 3 * size_t(kBlockRows));   // the rows not used: NULL
         st.bind(params);
-        if (writeOne(st, tx)) {
-            ++o.rows;
+        const int failed = runBlock(st, tx);
+        if (failed < 0) {
+            o.rows += int(n);
             continue;
         }
+        const int row = rows[at + size_t(failed)];
         o.animal = list.valueAt(row, idField.index()).toInt();
         o.tag = list.textAt(row, tagField.index());
         o.kind = whyNotFound(conn, tx, o.animal);
@@ -76,7 +114,7 @@ HerdOutcome TDmDados::moveAnimals(const std::vector<int>& rows, int farm)
 {
     ds::ClientDataSet* list = cdsAnimal;
     list->CheckBrowseMode();
-    const int id = cdsAnimalID->index(), tag = cdsAnimalTAG->index(), fazenda = cdsAnimalFAZENDA->index();
+    const int fazenda = cdsAnimalFAZENDA->index();
     QString farmName;
     std::unique_ptr<db::Transaction> tx = Acesso->startTransaction();
     HerdOutcome o;
@@ -102,15 +140,11 @@ HerdOutcome TDmDados::moveAnimals(const std::vector<int>& rows, int farm)
                     throw;
             }
         }
-        db::Statement& st = Acesso->prepare(
-            QStringLiteral("update animal set fazenda = ? where id = ? and tag is not distinct from ? "
-                           "and fazenda is not distinct from ?"));
-        o = writeRows(*Acesso, *tx, st, *list, *cdsAnimalID, *cdsAnimalTAG, rows, [&](std::vector<db::Value>& p, int row) {
-            p.push_back(qint64(farm));
-            p.push_back(toDb(list->valueAt(row, id)));
-            p.push_back(toDb(list->valueAt(row, tag)));
-            p.push_back(toDb(list->valueAt(row, fazenda)));
-        });
+        db::Statement& st = Acesso->prepare(blockSql(
+            QStringLiteral("farm type of column animal.fazenda = ?"),
+            QStringLiteral("update animal set fazenda = :farm where id = :i@ and tag is not distinct from :t@ "
+                           "and fazenda is not distinct from :f@")));
+        o = writeRows(*Acesso, *tx, st, *list, *cdsAnimalID, *cdsAnimalTAG, *cdsAnimalFAZENDA, rows, {qint64(farm)});
         if (!o.done()) {
             tx->rollback();
             return o;
@@ -133,16 +167,10 @@ HerdOutcome TDmDados::deleteAnimals(const std::vector<int>& rows)
 {
     ds::ClientDataSet* list = cdsAnimal;
     list->CheckBrowseMode();
-    const int id = cdsAnimalID->index(), tag = cdsAnimalTAG->index(), fazenda = cdsAnimalFAZENDA->index();
     std::unique_ptr<db::Transaction> tx = Acesso->startTransaction();
-    db::Statement& st = Acesso->prepare(
-        QStringLiteral("delete from animal where id = ? and tag is not distinct from ? and fazenda is not distinct from ?"));
-    const HerdOutcome o = writeRows(*Acesso, *tx, st, *list, *cdsAnimalID, *cdsAnimalTAG, rows,
-                                    [&](std::vector<db::Value>& p, int row) {
-                                        p.push_back(toDb(list->valueAt(row, id)));
-                                        p.push_back(toDb(list->valueAt(row, tag)));
-                                        p.push_back(toDb(list->valueAt(row, fazenda)));
-                                    });
+    db::Statement& st = Acesso->prepare(blockSql(
+        QString(), QStringLiteral("delete from animal where id = :i@ and tag is not distinct from :t@ and fazenda is not distinct from :f@")));
+    const HerdOutcome o = writeRows(*Acesso, *tx, st, *list, *cdsAnimalID, *cdsAnimalTAG, *cdsAnimalFAZENDA, rows, {});
     if (!o.done()) {
         tx->rollback();
         return o;
