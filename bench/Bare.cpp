@@ -316,4 +316,35 @@ void Bare::farmSaves(int n, int firstName)
     ins->free(&m_st);
 }
 
+long long Bare::moveRows(const std::vector<AnimalRow>& rows, int farm)
+{
+    ITransaction* tra = startTx(false);
+    IStatement* upd = m_att->prepare(&m_st, tra, 0,
+                                     "update animal set fazenda = ? where id = ? and tag is not distinct from ? "
+                                     "and fazenda is not distinct from ?",
+                                     3, IStatement::PREPARE_PREFETCH_METADATA);
+    IMessageMetadata* in = upd->getInputMetadata(&m_st);
+    std::vector<unsigned char> buf(in->getMessageLength(&m_st));
+    const auto setInt = [&](unsigned i, ISC_LONG v) {
+        std::memcpy(&buf[in->getOffset(&m_st, i)], &v, sizeof v);
+        *reinterpret_cast<short*>(&buf[in->getNullOffset(&m_st, i)]) = 0;
+    };
+    long long moved = 0;
+    for (const AnimalRow& r : rows) {
+        setInt(0, farm);
+        setInt(1, r.id);
+        const unsigned short len = static_cast<unsigned short>(r.tag.size());
+        std::memcpy(&buf[in->getOffset(&m_st, 2)], &len, 2);
+        std::memcpy(&buf[in->getOffset(&m_st, 2) + 2], r.tag.constData(), len);
+        *reinterpret_cast<short*>(&buf[in->getNullOffset(&m_st, 2)]) = 0;
+        setInt(3, r.farm);
+        upd->execute(&m_st, tra, in, buf.data(), nullptr, nullptr);
+        moved += static_cast<long long>(upd->getAffectedRecords(&m_st));
+    }
+    in->release();
+    upd->free(&m_st);
+    tra->commit(&m_st);
+    return moved;
+}
+
 } // namespace bench

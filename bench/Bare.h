@@ -34,6 +34,14 @@ public:
     void farmSaves(int n, int firstName);
     // Every farm's key and name (UTF-8), in one select.
     std::vector<std::pair<int, std::string>> farmNames();
+    // In one transaction, one prepared update per row that moves it to `farm`, found by its
+    // key and its values as read; then commit. Answers the rows updated.
+    struct AnimalRow {
+        int id;
+        QByteArray tag;
+        int farm;
+    };
+    long long moveRows(const std::vector<AnimalRow>& rows, int farm);
 
 private:
     Firebird::IMaster* m_master;

@@ -32,6 +32,13 @@ void exportCsv(Context& c);
 void startup(Context& c);
 // The child process of the startup workload: "app" or "base".
 int startupChild(int argc, char** argv, const QString& mode);
+// 100,000 selected animals (half the list when smaller) moved to another farm, against a
+// bare program that updates as many rows, found by key and old values, in one transaction.
+void bulkTransfer(Context& c);
+// "Animais por fazenda" from the menu to page 1 painted; its counts checked against a GROUP BY.
+void herdReportFirstPage(Context& c);
+// The rows a find shows, printed: from the menu entry to page 1 painted.
+void printSelectionFirstPage(Context& c);
 // Many operators at once on a private loopback server; workDir holds its files.
 void serverLoad(Context& c, const QString& workDir);
 // A bare process of server_load's baseline: --insert-child DATABASE BATCHES ROWS FARM FIRST_TAG.

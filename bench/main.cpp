@@ -132,6 +132,12 @@ int main(int argc, char** argv)
             bench::exportCsv(c);
         if (c.wants("startup"))
             bench::startup(c);
+        if (c.wants("herd_report_first_page"))
+            bench::herdReportFirstPage(c);
+        if (c.wants("print_selection_first_page"))
+            bench::printSelectionFirstPage(c);
+        if (c.wants("bulk_transfer"))
+            bench::bulkTransfer(c);
         if (c.wants("batch_save"))
             keep("batch_save", c.opt.rows, bench::batchSave(c, c.opt.rows), c.opt.batch);
         if (c.wants("batch_paste"))

@@ -172,7 +172,8 @@ private slots:
                 tree << QStringLiteral("  ") + item->objectName() + QLatin1Char('=') + item->text();
         }
         QCOMPARE(tree, QStringList({"Cadastro1=Cadastro", "  Fazenda1=Fazenda", "  Animal1=Animal",
-                                    "Relatrio1=Relatórios", "  Fazenda2=Fazendas", "  Animais1=Animais"}));
+                                    "Relatrio1=Relatórios", "  Fazenda2=Fazendas", "  Animais1=Animais",
+                                    "  AnimaisPorFazenda1=Animais por fazenda", "  ResumoPorFazenda1=Resumo por fazenda"}));
         QCOMPARE(mnemonics, QStringList({"Alt+C", "Alt+R"}));
         for (QAction* a : {FrmPrincipal->Fazenda1, FrmPrincipal->Animal1, FrmPrincipal->Fazenda2, FrmPrincipal->Animais1})
             QVERIFY(a->shortcut().isEmpty());

@@ -4,6 +4,7 @@
 #include "ui/KeyActions.h"
 #include "ui/OpenModal.h"
 #include "ui/WindowFont.h"
+#include "reports/HerdReport.h"
 #include "reports/ViewRelatorios.h"
 #include "views/ViewAnimal.h"
 #include "views/ViewFazenda.h"
@@ -35,11 +36,19 @@ TFrmPrincipal::TFrmPrincipal(QWidget* parent)
     Fazenda2->setObjectName(QStringLiteral("Fazenda2"));
     Animais1 = Relatrio1->addAction(QStringLiteral("Animais"));
     Animais1->setObjectName(QStringLiteral("Animais1"));
+    AnimaisPorFazenda1 = Relatrio1->addAction(QStringLiteral("Animais por fazenda"));
+    AnimaisPorFazenda1->setObjectName(QStringLiteral("AnimaisPorFazenda1"));
+    ResumoPorFazenda1 = Relatrio1->addAction(QStringLiteral("Resumo por fazenda"));
+    ResumoPorFazenda1->setObjectName(QStringLiteral("ResumoPorFazenda1"));
 
     connect(Fazenda1, &QAction::triggered, this, [this] { ui::guarded([&] { Fazenda1Click(Fazenda1); }); });
     connect(Animal1, &QAction::triggered, this, [this] { ui::guarded([&] { Animal1Click(Animal1); }); });
     connect(Fazenda2, &QAction::triggered, this, [this] { ui::guarded([&] { Fazenda2Click(Fazenda2); }); });
     connect(Animais1, &QAction::triggered, this, [this] { ui::guarded([&] { Animais1Click(Animais1); }); });
+    connect(AnimaisPorFazenda1, &QAction::triggered, this,
+            [this] { ui::guarded([&] { CarregarRelatorio(TRelatorio::rAnimaisPorFazenda); }); });
+    connect(ResumoPorFazenda1, &QAction::triggered, this,
+            [this] { ui::guarded([&] { CarregarRelatorio(TRelatorio::rResumoPorFazenda); }); });
 
     // The window's keys: F10 reaches the menu bar, opening its first menu.
     auto* keys = new ui::KeyActions(this);
@@ -77,6 +86,14 @@ void TFrmPrincipal::Animais1Click(QObject*)
 
 void TFrmPrincipal::CarregarRelatorio(TRelatorio ARelatorio)
 {
+    if (ARelatorio == TRelatorio::rAnimaisPorFazenda || ARelatorio == TRelatorio::rResumoPorFazenda) {
+        // The per-farm listings read the database themselves, in one snapshot.
+        ui::holdWindow(FrmRelatoriosFazenda, [&](TFrmRelatoriosFazenda& holder) {
+            (ARelatorio == TRelatorio::rAnimaisPorFazenda ? holder.ppRelAnimaisPorFazenda : holder.ppRelResumoPorFazenda)
+                ->Print();
+        });
+        return;
+    }
     // The report holder is never shown: the report's own preview is the window.
     ui::holdWindow(FrmRelatorios, [&](TFrmRelatorios& holder) {
         switch (ARelatorio) {
@@ -89,6 +106,9 @@ void TFrmPrincipal::CarregarRelatorio(TRelatorio ARelatorio)
             DmDados->cdsAnimal->Close();
             DmDados->cdsAnimal->Open();
             holder.ppRelAnimal->Print();
+            break;
+        case TRelatorio::rAnimaisPorFazenda:
+        case TRelatorio::rResumoPorFazenda:
             break;
         }
     });

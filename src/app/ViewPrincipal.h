@@ -7,7 +7,7 @@
 class QAction;
 class QMenu;
 
-enum class TRelatorio { rFazenda = 0, rAnimal = 1 };
+enum class TRelatorio { rFazenda = 0, rAnimal = 1, rAnimaisPorFazenda = 2, rResumoPorFazenda = 3 };
 
 class TFrmPrincipal : public QMainWindow {
     Q_OBJECT
@@ -21,6 +21,8 @@ public:
     QMenu* Relatrio1;
     QAction* Fazenda2;
     QAction* Animais1;
+    QAction* AnimaisPorFazenda1;   // after the two listings: the animals of each farm
+    QAction* ResumoPorFazenda1;    // the head count of each farm, drawn to scale
 
     void Animais1Click(QObject* Sender);
     void Animal1Click(QObject* Sender);

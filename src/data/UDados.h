@@ -15,6 +15,7 @@
 #include "dataset/DataSetProvider.h"
 #include "dataset/DataSource.h"
 #include "data/CatalogueFacts.h"
+#include "data/HerdOutcome.h"
 #include "data/SaveOutcome.h"
 #include "db/Connection.h"
 #include "db/SqlQuery.h"
@@ -85,6 +86,11 @@ public:
     SaveOutcome storeFarm(Duplicates duplicates = Duplicates::Store, bool nameChanged = true);
     // The current farm: FarmHasAnimals or Refused (the list reloaded), or Stored.
     SaveOutcome deleteFarm();
+    // The animals of `rows` (rows of cdsAnimal) moved to farm `farm`, or deleted: each found
+    // by its key and the values the list shows, all in one transaction or none. Done leaves
+    // the list showing what is stored; otherwise nothing was written and the list is as it was.
+    HerdOutcome moveAnimals(const std::vector<int>& rows, int farm);
+    HerdOutcome deleteAnimals(const std::vector<int>& rows);
 
     void DataModuleCreate(QObject* Sender);
     void cdsAnimalFAZENDAValidate(ds::Field& Sender);

@@ -10,6 +10,7 @@
 #include "views/DuplicateTags.h"
 #include "ui/ReadOnlyLook.h"
 #include "views/EditLabel.h"
+#include "views/HerdActions.h"
 #include "views/FarmPicker.h"
 #include "views/FillDown.h"
 #include "views/PastedAnimals.h"
@@ -178,6 +179,8 @@ TFrmAnimal::TFrmAnimal(QWidget* parent)
     m_draft = new DraftKeeper(dm->Acesso->databaseName(), *dm->cdsAnimalTemp,
                               {dm->cdsAnimalTempTAG, dm->cdsAnimalTempFAZENDA, dm->cdsAnimalTempNOME},
                               {dm->cdsAnimalTempTAG, dm->cdsAnimalTempFAZENDA}, this);
+
+    herd::addAnimalActions(*this);
 
     // Stored with the edit tab in front; FormCreate brings the browse tab forward.
     PageControl1->setCurrentIndex(1);

@@ -5,6 +5,7 @@
 #include "ui/GridTools.h"
 #include "ui/ReadOnlyLook.h"
 #include "views/EditLabel.h"
+#include "views/HerdActions.h"
 #include "views/Refusals.h"
 #include "views/TypedWork.h"
 
@@ -44,6 +45,8 @@ TFrmFazenda::TFrmFazenda(QWidget* parent)
     DBEdit2->setCharCase(ui::DBEdit::CharCase::Upper);
     Label1 = editLabel(GroupBox1, "Label1", QStringLiteral("Id"), 32, 40, DBEdit1);
     Label2 = editLabel(GroupBox1, "Label2", QStringLiteral("Nome"), 32, 98, DBEdit2);
+
+    herd::addFarmActions(*this);
 
     // Stored with the edit tab in front; FormCreate brings the browse tab forward.
     PageControl1->setCurrentIndex(1);

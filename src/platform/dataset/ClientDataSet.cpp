@@ -5,6 +5,7 @@
 #include "dataset/WaitHooks.h"
 #include "db/Statement.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace ds {
@@ -416,6 +417,54 @@ void ClientDataSet::Delete()
     m_eof = m_store.rowCount() == 0;
     notify(&ClientDataSet::rowRemoved, row);
     notify(&ClientDataSet::currentChanged, m_current);
+    markWritten();
+}
+
+void ClientDataSet::setStoredValues(const std::vector<int>& rows, const std::vector<std::pair<int, QVariant>>& values)
+{
+    checkActive();
+    CheckBrowseMode();
+    int first = INT_MAX, last = -1;
+    for (int row : rows) {
+        if (row < 0 || row >= m_store.rowCount())
+            continue;
+        for (const auto& [field, value] : values)
+            m_store.setValue(row, field, value);
+        first = std::min(first, row);
+        last = std::max(last, row);
+    }
+    if (last >= 0) {
+        // One signal for the span, however many rows: a view repaints what it shows.
+        notify(&ClientDataSet::rowsChanged, first, last);
+        if (m_current >= first && m_current <= last)
+            notify(&ClientDataSet::rowChanged, m_current);
+    }
+    markWritten();
+}
+
+void ClientDataSet::removeStoredRows(std::vector<int> rows)
+{
+    checkActive();
+    CheckBrowseMode();
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [&](int r) { return r < 0 || r >= m_store.rowCount(); }),
+               rows.end());
+    if (rows.empty())
+        return;
+    const QVariant key = currentKey();
+    const int oldRow = m_current;
+    notify(&ClientDataSet::aboutToReset);
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        removeLogEntry(m_store.rowId(*it));
+        m_store.removeRow(*it);
+    }
+    // The current row stays where it was when it stays; else the row that took its place.
+    const int before = int(std::lower_bound(rows.begin(), rows.end(), oldRow) - rows.begin());
+    const int kept = key.isValid() ? m_store.find(0, key) : -1;
+    m_current = kept >= 0 || m_store.rowCount() == 0 ? kept : std::clamp(oldRow - before, 0, m_store.rowCount() - 1);
+    m_eof = m_store.rowCount() == 0;
+    notifyReset();
     markWritten();
 }
 

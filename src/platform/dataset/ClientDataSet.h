@@ -134,6 +134,14 @@ public:
     // shows its values as read again. A row with no pending change is left alone.
     void RevertRecord();
 
+    // ---- rows written to the database by other means than ApplyUpdates (one statement run
+    // for many rows): the list takes what is now stored, with nothing in the change log.
+    // Rows are visible row indexes of posted rows, in browse state.
+    // The fields of `rows` take `values` (field index, value); told as one span of changed rows.
+    void setStoredValues(const std::vector<int>& rows, const std::vector<std::pair<int, QVariant>>& values);
+    // `rows` leave the list; the views hear one reset.
+    void removeStoredRows(std::vector<int> rows);
+
     // ---- reading rows (for grids and report pipelines); visible row indexes
     int visibleRowCount() const { return RecordCount() + (m_state == DataSetState::Insert ? 1 : 0); }
     // A visible cell: null, a whole number or UTF-8 text, from the edit buffer for the row
@@ -188,6 +196,8 @@ signals:
     void rowRemoved(int row);
     // A post or a cancel: the whole row may show other values.
     void rowChanged(int row);
+    // Rows written by other means (setStoredValues): rows first..last may show other values.
+    void rowsChanged(int first, int last);
     void updateRecordRequested();
     // Fetched rows joined the list at its end (before a row being appended).
     void rowsAboutToBeAppended(int first, int last);

@@ -2,6 +2,8 @@
 
 #include "report/Pipeline.h"
 
+#include <algorithm>
+
 namespace report {
 
 Document::Document(Plan plan, const Pagination& pagination)
@@ -68,6 +70,12 @@ void Document::stamp(std::vector<PageItem>& out, const BandPlan& band, Microns t
         case ItemTemplate::Source::Field:
             if (t.pipeline && t.field >= 0)
                 item.text = t.pipeline->text(row, t.field);
+            // A rule bound to a field is a bar: the field gives its share of the box's width.
+            if (item.kind == PageItem::Kind::Rule) {
+                const double share = std::clamp(item.text.toDouble(), 0.0, 1.0);
+                item.box.width = Microns(item.box.width * share + 0.5);
+                item.text.clear();
+            }
             break;
         case ItemTemplate::Source::Date:
             item.text = m_plan.date;

@@ -5,6 +5,7 @@
 #include "ui/WaitIndicator.h"
 
 #include <QBrush>
+#include <algorithm>
 
 namespace ui {
 
@@ -94,6 +95,11 @@ void DataSetModel::bind()
     connect(d, &ds::ClientDataSet::rowChanged, this, [this](int row) {
         if (row >= 0 && row < rowCount() && !m_columns.empty())
             emit dataChanged(index(row, 0), index(row, columnCount() - 1), kShownRoles);
+    });
+    connect(d, &ds::ClientDataSet::rowsChanged, this, [this](int first, int last) {
+        last = std::min(last, rowCount() - 1);
+        if (first >= 0 && first <= last && !m_columns.empty())
+            emit dataChanged(index(first, 0), index(last, columnCount() - 1), kShownRoles);
     });
 }
 

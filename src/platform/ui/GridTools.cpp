@@ -65,6 +65,13 @@ void GridTools::setupFooter()
 
 void GridTools::bindDataSet()
 {
+    if (QItemSelectionModel* s = m_grid->selectionModel(); s != m_selection) {
+        if (m_selection)
+            disconnect(m_selection, nullptr, this, nullptr);
+        m_selection = s;
+        if (s)
+            connect(s, &QItemSelectionModel::selectionChanged, this, &GridTools::updateCount);
+    }
     ds::ClientDataSet* d = m_grid->dataSet();
     if (d != m_bound) {
         if (m_bound)
@@ -92,6 +99,21 @@ bool GridTools::eventFilter(QObject* watched, QEvent* e)
         if (k->matches(QKeySequence::Copy)) {
             m_grid->commitEditor();
             copySelection();
+            k->accept();
+            return true;
+        }
+        // Every row shown is every row of the list, those still arriving too.
+        if (k->matches(QKeySequence::SelectAll) && !m_grid->dataEntry()) {
+            try {
+                fetchAll();
+            } catch (const std::exception& ex) {
+                Dialogs::current().error(errorText(ex));
+                return true;
+            }
+            return false;
+        }
+        if (k->key() == Qt::Key_Escape && k->modifiers() == Qt::NoModifier && narrowed()) {
+            clearNarrowing();
             k->accept();
             return true;
         }
@@ -221,6 +243,33 @@ void GridTools::setFindText(const QString& text)
     m_grid->viewport()->update();
 }
 
+// ---- narrowing
+
+void GridTools::setNarrowing(int field, const QVariant& value, const QString& label)
+{
+    if (m_grid->dataEntry() || !m_grid->dataModel())
+        return;
+    fetchAll();   // the rows of one value may be anywhere in the list
+    m_narrowLabel = label;
+    m_grid->commitEditor();
+    m_grid->rowOrder()->setRestriction(field, value);
+    updateCount();
+    m_grid->viewport()->update();
+}
+
+void GridTools::clearNarrowing()
+{
+    m_narrowLabel.clear();
+    m_grid->rowOrder()->setRestriction(-1, QVariant());
+    updateCount();
+    m_grid->viewport()->update();
+}
+
+bool GridTools::narrowed() const
+{
+    return m_grid->rowOrder()->restricted();
+}
+
 // ---- count
 
 void GridTools::setCountWords(const QString& one, const QString& many)
@@ -257,9 +306,33 @@ QString GridTools::countText() const
         all += QStringLiteral(" (lista incompleta)");
     else if (!d->fetchComplete())
         all += QStringLiteral(" (lendo…)");
-    if (!rows->filtering())
-        return all;
-    return br.toString(shown) + QStringLiteral(" de ") + all;
+    QString text = rows->filtering() || rows->restricted() ? br.toString(shown) + QStringLiteral(" de ") + all : all;
+    if (rows->restricted() && !m_narrowLabel.isEmpty())
+        text += QStringLiteral(" — ") + m_narrowLabel;
+    if (const int selected = m_grid->dataEntry() ? 0 : selectedRowCount(); selected > 1)
+        text += QStringLiteral(" — ") + br.toString(selected) + QStringLiteral(" selecionados");
+    return text;
+}
+
+int GridTools::selectedRowCount() const
+{
+    const QItemSelectionModel* s = m_grid->selectionModel();
+    if (!s)
+        return 0;
+    // The rows of the ranges, those two ranges share counted once: as cheap for Ctrl+A over a
+    // million rows as for one row.
+    std::vector<std::pair<int, int>> spans;
+    for (const QItemSelectionRange& r : s->selection())
+        spans.emplace_back(r.top(), r.bottom());
+    std::sort(spans.begin(), spans.end());
+    int rows = 0, end = -1;
+    for (const auto& [top, bottom] : spans) {
+        if (bottom > end) {
+            rows += bottom - std::max(top, end + 1) + 1;
+            end = bottom;
+        }
+    }
+    return rows;
 }
 
 void GridTools::updateCount()
@@ -281,6 +354,16 @@ std::vector<int> GridTools::selectedViewRows() const
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     if (rows.empty() && m_grid->currentIndex().isValid())
         rows.push_back(m_grid->currentIndex().row());
+    return rows;
+}
+
+std::vector<int> GridTools::selectedDataRows() const
+{
+    std::vector<int> rows = selectedViewRows();
+    const RowOrderModel* order = m_grid->rowOrder();
+    for (int& r : rows)
+        r = order->dataRow(r);
+    rows.erase(std::remove(rows.begin(), rows.end(), -1), rows.end());
     return rows;
 }
 

@@ -11,10 +11,12 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QVariant>
 #include <vector>
 
 #include "ui/GridText.h"
 
+class QItemSelectionModel;
 class QLabel;
 class QWidget;
 
@@ -44,7 +46,16 @@ public:
     // text, from the current one itself when `fromCurrent`; false when no row does.
     bool findNext(bool forward, bool fromCurrent = false);
 
-    // ---- count: the words for one row and for several come from the application
+    // ---- narrowing to the rows whose field holds one value, named in the count after a
+    // dash ("124 de 200.032 animais — FAZENDA SÃO JOÃO"); it combines with the find and
+    // reads every row first. Escape in the grid clears it.
+    void setNarrowing(int field, const QVariant& value, const QString& label);
+    void clearNarrowing();
+    bool narrowed() const;
+    const QString& narrowingLabel() const { return m_narrowLabel; }
+
+    // ---- count: the words for one row and for several come from the application; with
+    // several rows selected it says how many
     void setCountWords(const QString& one, const QString& many);
     QString countText() const;
     QWidget* footer() const;
@@ -52,6 +63,10 @@ public:
     // ---- copy and export
     // The view rows selected, ascending (the current row when none is selected).
     std::vector<int> selectedViewRows() const;
+    // The same as rows of the dataset, in the order shown.
+    std::vector<int> selectedDataRows() const;
+    // How many rows are selected.
+    int selectedRowCount() const;
     void copySelection();
     // The file name proposed for an export, without ".csv" ("Fazendas").
     void setExportName(const QString& name) { m_exportName = name; }
@@ -75,6 +90,8 @@ private:
 
     DBGrid* m_grid;
     QPointer<ds::ClientDataSet> m_bound;
+    QPointer<QItemSelectionModel> m_selection;
+    QString m_narrowLabel;
     FindBar* m_findBar = nullptr;
     QLabel* m_footer;
     QString m_one;

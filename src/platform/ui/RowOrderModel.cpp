@@ -121,6 +121,16 @@ void RowOrderModel::setFilterText(const QString& text)
     changeOrder(QAbstractItemModel::NoLayoutChangeHint);
 }
 
+void RowOrderModel::setRestriction(int field, const QVariant& value)
+{
+    const int f = value.isValid() ? field : -1;
+    if (f == m_restrictField && (f < 0 || value == m_restrictValue))
+        return;
+    m_restrictField = f;
+    m_restrictValue = f < 0 ? QVariant() : value;
+    changeOrder(QAbstractItemModel::NoLayoutChangeHint);
+}
+
 void RowOrderModel::reorder()
 {
     dataChangedInSource();
@@ -217,7 +227,7 @@ bool RowOrderModel::makeOrder(std::vector<int>& rows)
     const int n = m ? m->rowCount() : 0;
     const bool sorting = m_sortColumn >= 0 && m_sortColumn < columnCount() && m->column(m_sortColumn)->field();
     rows.clear();
-    if (!d || (!filtering() && !sorting))
+    if (!d || (!filtering() && !sorting && !restricted()))
         return false;
 
     const std::vector<int>* base = nullptr;
@@ -238,8 +248,18 @@ bool RowOrderModel::makeOrder(std::vector<int>& rows)
         base = &identity;
     }
 
+    const int pinned = pinnedRow();
+    const auto kept = [&](int r) {
+        return !restricted() || r == pinned || d->valueAt(r, m_restrictField) == m_restrictValue;
+    };
     if (!filtering()) {
-        rows = *base;
+        if (!restricted()) {
+            rows = *base;
+            return true;
+        }
+        for (int r : *base)
+            if (kept(r))
+                rows.push_back(r);
         return true;
     }
 
@@ -256,10 +276,9 @@ bool RowOrderModel::makeOrder(std::vector<int>& rows)
             m_matches.push_back(r);
     m_matchNeedle = m_needle;
 
-    const int pinned = pinnedRow();
     rows.reserve(m_matches.size() + 1);
     for (int r : *base)
-        if (m_hit[size_t(r)] || r == pinned)
+        if ((m_hit[size_t(r)] || r == pinned) && kept(r))
             rows.push_back(r);
     return true;
 }
@@ -355,6 +374,12 @@ void RowOrderModel::sourceDataChanged(const QModelIndex& tl, const QModelIndex& 
     dataChangedInSource();
     if (!m_active) {
         emit dataChanged(index(tl.row(), tl.column()), index(br.row(), br.column()), roles);
+        return;
+    }
+    // Many rows at once (a write of many rows): one span over the rows shown.
+    if (br.row() - tl.row() >= 64) {
+        if (rowCount() > 0)
+            emit dataChanged(index(0, tl.column()), index(rowCount() - 1, br.column()), roles);
         return;
     }
     for (int r = tl.row(); r <= br.row(); ++r) {

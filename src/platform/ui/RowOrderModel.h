@@ -1,5 +1,5 @@
-// The rows of a DataSetModel as a grid shows them: filtered by a find text and sorted by a
-// column, through a vector of dataset rows (view row → dataset row) and its inverse. With
+// The rows of a DataSetModel as a grid shows them: filtered by a find text, narrowed to one
+// value of a field, and sorted by a column, through a vector of dataset rows (view row → dataset row) and its inverse. With
 // neither a find text nor a sort it is the identity and holds no vector.
 //
 // The find text matches, without regard to case or accents, any column's text; the row
@@ -42,6 +42,13 @@ public:
     void prepareFind();
     // Drops the folded rows (the find bar was closed).
     void releaseFind();
+
+    // ---- narrowing to the rows whose field holds one value (a key, say); it combines with
+    // the find. An invalid value shows every row again.
+    void setRestriction(int field, const QVariant& value);
+    bool restricted() const { return m_restrictField >= 0; }
+    int restrictionField() const { return m_restrictField; }
+    const QVariant& restrictionValue() const { return m_restrictValue; }
 
     // ---- sort; column -1 gives back the dataset's order
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
@@ -94,6 +101,8 @@ private:
     void sourceRowsAboutToBeRemoved(int first, int last);
     void sourceRowsRemoved(int first, int last);
 
+    int m_restrictField = -1;
+    QVariant m_restrictValue;
     QString m_filterText;
     QString m_foldedFilter;
     std::string m_needle;
