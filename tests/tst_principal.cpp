@@ -172,8 +172,10 @@ private slots:
                 tree << QStringLiteral("  ") + item->objectName() + QLatin1Char('=') + item->text();
         }
         QCOMPARE(tree, QStringList({"Cadastro1=Cadastro", "  Fazenda1=Fazenda", "  Animal1=Animal",
-                                    "Relatrio1=Relatórios", "  Fazenda2=Fazendas", "  Animais1=Animais"}));
-        QCOMPARE(mnemonics, QStringList({"Alt+C", "Alt+R"}));
+                                    "Relatrio1=Relatórios", "  Fazenda2=Fazendas", "  Animais1=Animais",
+                                    "Ferramentas1=Ferramentas", "  CopiaSeguranca1=Cópia de segurança…",
+                                    "  RestaurarCopia1=Restaurar cópia…", "  VerificarBanco1=Verificar banco de dados"}));
+        QCOMPARE(mnemonics, QStringList({"Alt+C", "Alt+R", "Alt+F"}));
         for (QAction* a : {FrmPrincipal->Fazenda1, FrmPrincipal->Animal1, FrmPrincipal->Fazenda2, FrmPrincipal->Animais1})
             QVERIFY(a->shortcut().isEmpty());
 

@@ -289,7 +289,7 @@ bool ServiceManager::restore(const QString& file, const ServiceProgress& progres
     return done;
 }
 
-ValidationReport ServiceManager::validate() const
+ValidationReport ServiceManager::validate(const ServiceProgress& progress) const
 {
     ServiceSession s(m_params);
     s.start(isc_action_svc_validate, databasePath(m_params), [](IXpbBuilder*, fb::Status&) {});
@@ -297,13 +297,64 @@ ValidationReport ServiceManager::validate() const
     static const QRegularExpression fault(QStringLiteral("error|warning|corrupt"),
                                           QRegularExpression::CaseInsensitiveOption);
     QStringList lines;
-    readLines(s, lines);
+    report.finished = readLines(s, lines, progress);
     for (const QString& line : lines) {
         report.lines << line;
         if (fault.match(line).hasMatch())
             ++report.faultLines;
     }
     return report;
+}
+
+bool ServiceManager::shutDownIfIdle(QString* why) const
+{
+    try {
+        ServiceSession s(m_params);
+        // Waiting no time for attachments to leave: the engine refuses at once when any is there.
+        s.start(isc_action_svc_properties, databasePath(m_params), [](IXpbBuilder* b, fb::Status& st) {
+            const unsigned char full = isc_spb_prp_sm_full;
+            b->insertBytes(&st, isc_spb_prp_shutdown_mode, &full, 1);
+            b->insertInt(&st, isc_spb_prp_attachments_shutdown, 0);
+        });
+        QStringList lines;
+        readLines(s, lines);
+    } catch (const DbError& e) {
+        if (why)
+            *why = QString::fromUtf8(e.what());
+        return false;
+    }
+    return true;
+}
+
+void ServiceManager::bringOnline() const
+{
+    ServiceSession s(m_params);
+    s.start(isc_action_svc_properties, databasePath(m_params), [](IXpbBuilder* b, fb::Status& st) {
+        const unsigned char normal = isc_spb_prp_sm_normal;
+        b->insertBytes(&st, isc_spb_prp_online_mode, &normal, 1);
+    });
+    QStringList lines;
+    readLines(s, lines);
+}
+
+QDateTime ServiceManager::backupDate(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    // The header names the backup's date as ctime() wrote it, within its first bytes.
+    static const QRegularExpression stamp(QStringLiteral("[A-Z][a-z]{2} ([A-Z][a-z]{2}) +(\\d{1,2}) (\\d\\d:\\d\\d:\\d\\d) (\\d{4})"));
+    const QString head = QString::fromLatin1(f.read(256));
+    const QRegularExpressionMatch m = stamp.match(head);
+    if (!m.hasMatch())
+        return {};
+    static const QStringList months{QStringLiteral("Jan"), QStringLiteral("Feb"), QStringLiteral("Mar"), QStringLiteral("Apr"),
+                                    QStringLiteral("May"), QStringLiteral("Jun"), QStringLiteral("Jul"), QStringLiteral("Aug"),
+                                    QStringLiteral("Sep"), QStringLiteral("Oct"), QStringLiteral("Nov"), QStringLiteral("Dec")};
+    const int month = int(months.indexOf(m.captured(1))) + 1;
+    const QDate date(m.captured(4).toInt(), month, m.captured(2).toInt());
+    const QTime time = QTime::fromString(m.captured(3), QStringLiteral("HH:mm:ss"));
+    return month > 0 && date.isValid() && time.isValid() ? QDateTime(date, time) : QDateTime();
 }
 
 } // namespace db

@@ -5,6 +5,7 @@
 // DbErrors carrying the engine's own message.
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -21,6 +22,7 @@ using ServiceProgress = std::function<bool(qint64 bytes)>;
 struct ValidationReport {
     QStringList lines;    // the engine's text, line by line
     int faultLines = 0;   // lines that report an error, a warning or a corruption
+    bool finished = true; // false when cancelled before the engine had done
 
     bool sound() const { return faultLines == 0; }
 };
@@ -45,7 +47,18 @@ public:
     bool restore(const QString& file, const ServiceProgress& progress = {}) const;
 
     // The engine's online validation of the database; it runs beside other attachments.
-    ValidationReport validate() const;
+    ValidationReport validate(const ServiceProgress& progress = {}) const;
+
+    // Takes the database offline (full shutdown) only when nobody is attached to it: no
+    // attachment is cut off. While it is offline nobody can attach, so the file can be
+    // handled as a whole. False, with the engine's word in `why`, when it is in use.
+    bool shutDownIfIdle(QString* why = nullptr) const;
+    // Brings a database taken offline back to normal use.
+    void bringOnline() const;
+
+    // When a backup file says it was made (its header's date, the engine's local time); an
+    // invalid date when the file is no backup the engine wrote.
+    static QDateTime backupDate(const QString& file);
 
     // "host[/port]:service_mgr" for a server database, "service_mgr" for a local one; and
     // the database's name as that service manager knows it.
