@@ -9,6 +9,7 @@
 #include "ui/Dialogs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -38,7 +39,7 @@ CopyProgress toldIn(ui::WorkReport& report)
     auto since = std::make_shared<QElapsedTimer>();
     return [&report, last, since](CopyStep step, qint64 bytes) {
         if (step == CopyStep::Writing && (!*last || since->elapsed() > 200)) {
-            report.say(QStringLiteral("Gravando a cópia de segurança… %1").arg(brazil().formattedDataSize(bytes)));
+            report.say(QStringLiteral("Gravando a cópia de segurança… %1").arg(brazil().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat)));
             since->start();
         } else if (step == CopyStep::Verifying && *last != CopyStep::Verifying) {
             report.say(QStringLiteral("Verificando a cópia: o Firebird a restaura num banco de dados temporário e a valida…"));
@@ -60,7 +61,10 @@ db::ConnectParams openDatabase()
 
 QString proposedBackupName(const QDateTime& now)
 {
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/quorvel-")
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    return folder + QStringLiteral("/quorvel-")
         + now.toString(QStringLiteral("yyyy-MM-dd-HHmm")) + QStringLiteral(".fbk");
 }
 

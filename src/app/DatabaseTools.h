@@ -16,7 +16,7 @@ namespace tools {
 // The open database, named and logged into as the data module's connection is.
 db::ConnectParams openDatabase();
 
-// quorvel-AAAA-MM-DD-HHMM.fbk in the user's Documents folder.
+// quorvel-AAAA-MM-DD-HHMM.fbk in the user's Documents folder (the home folder without one).
 QString proposedBackupName(const QDateTime& now);
 
 // A verified backup under `file`; true when it is there.

@@ -98,7 +98,7 @@ bool AutomaticCopies::disabled()
 void AutomaticCopies::start(int delayMs)
 {
     if (m_database.isRemote()) {
-        emit status(QStringLiteral("Banco de dados no servidor: as cópias de segurança são tarefa do administrador do servidor."));
+        emit status(QStringLiteral("Banco de dados no servidor: as cópias automáticas são tarefa do administrador do servidor."));
         return;
     }
     if (disabled()) {
