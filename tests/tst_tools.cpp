@@ -148,7 +148,7 @@ private slots:
         QCOMPARE(QDir(m_files->path()).entryList(QDir::Files), QStringList{QStringLiteral("quorvel.fbk")});
     }
 
-    // Cancelar in the progress box stops the work; the window kept painting meanwhile.
+    // Cancelar in the progress box reaches the work on its own thread, which then stops.
     void progressBoxCancels()
     {
         bool sawBox = false;

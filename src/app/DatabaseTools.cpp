@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QStandardPaths>
+#include <exception>
 #include <optional>
 
 namespace tools {
@@ -135,14 +136,24 @@ bool restoreFrom(QWidget* parent, const QString& backup)
     try {
         DmDados = new TDmDados(current, qApp);
     } catch (const std::exception& e) {
-        if (!swap)
-            throw;
-        // The restored database does not open here: the replaced one goes back.
-        const QString why = QString::fromUtf8(e.what());
-        swap->undo();
-        swap.reset();
-        DmDados = new TDmDados(current, qApp);
-        refusal = QStringLiteral("A cópia restaurada não pôde ser aberta; o banco de dados anterior voltou ao seu lugar.\n\n") + why;
+        if (!swap) {
+            // A swap that stopped half-way may have left it offline: back to use, attached
+            // again; when that is not why, the attach's own error reaches the error dialog.
+            const std::exception_ptr attachFailure = std::current_exception();
+            try {
+                db::ServiceManager(current).bringOnline();
+            } catch (const std::exception&) {
+                std::rethrow_exception(attachFailure);
+            }
+            DmDados = new TDmDados(current, qApp);
+        } else {
+            // The restored database does not open here: the replaced one goes back.
+            const QString why = QString::fromUtf8(e.what());
+            swap->undo();
+            swap.reset();
+            DmDados = new TDmDados(current, qApp);
+            refusal = QStringLiteral("A cópia restaurada não pôde ser aberta; o banco de dados anterior voltou ao seu lugar.\n\n") + why;
+        }
     }
     if (!swap) {
         dialogs.notice(refusal);

@@ -152,7 +152,6 @@ void AutomaticCopies::run()
             + (good.isEmpty() ? QStringLiteral("Nenhuma cópia verificada.")
                               : QStringLiteral("Última verificada: %1.").arg(copies::when(good.first().made)));
     }
-    m_done = true;
     QMetaObject::invokeMethod(this, [this, line, file] {
         emit status(line);
         emit finished(file);

@@ -54,7 +54,6 @@ public:
     void start(int delayMs);
     // Cancels a copy under way and waits for it to stop (a restore takes the database).
     void stop();
-    bool running() const { return m_thread.joinable() && !m_done; }
 
     static bool disabled();
     // The one of this run, when there is one.
@@ -72,6 +71,5 @@ private:
     QString m_dir;
     std::thread m_thread;
     std::atomic<bool> m_cancel{false};
-    std::atomic<bool> m_done{false};
     static inline AutomaticCopies* s_instance = nullptr;
 };
