@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QTemporaryFile>
+#include <cstdio>
 #include <vector>
 
 using namespace Firebird;
@@ -220,6 +222,43 @@ QString ServiceManager::databasePath(const ConnectParams& database)
 }
 
 bool ServiceManager::backup(const QString& file, const ServiceProgress& progress) const
+{
+    return m_params.isRemote() ? backupStreamed(file, progress) : backupWritten(file, progress);
+}
+
+bool ServiceManager::backupWritten(const QString& file, const ServiceProgress& progress) const
+{
+    // The embedded engine sees this disk: it writes the file itself, as gbak does, under a
+    // name of its own beside the one chosen until it is complete.
+    QTemporaryFile pending(file + QStringLiteral(".XXXXXX"));
+    if (!pending.open())
+        throw DbError(QStringLiteral("Não foi possível criar o arquivo %1: %2").arg(file, pending.errorString()).toStdString());
+    pending.close();
+    const QString path = QFileInfo(pending.fileName()).absoluteFilePath();
+
+    ServiceSession s(m_params);
+    s.start(isc_action_svc_backup, databasePath(m_params), [&](IXpbBuilder* b, fb::Status& st) {
+        b->insertString(&st, isc_spb_bkp_file, QFile::encodeName(path).constData());
+    });
+    for (;;) {
+        const Reply r = s.query({isc_info_svc_line});
+        if (cancelled(progress, QFileInfo(path).size()))
+            return false;   // the unfinished file goes with `pending`
+        if (!r.more())
+            break;
+    }
+    const qint64 bytes = QFileInfo(path).size();
+    if (bytes == 0)
+        throw DbError("O Firebird não gravou dados da cópia de segurança.");
+    if (progress)
+        progress(bytes);
+    if (std::rename(QFile::encodeName(path).constData(), QFile::encodeName(file).constData()) != 0)
+        throw DbError(QStringLiteral("Falha ao gravar %1.").arg(file).toStdString());
+    pending.setAutoRemove(false);
+    return true;
+}
+
+bool ServiceManager::backupStreamed(const QString& file, const ServiceProgress& progress) const
 {
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly))

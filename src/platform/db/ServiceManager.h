@@ -34,7 +34,8 @@ public:
     explicit ServiceManager(const ConnectParams& database);
 
     // The database in the engine's backup format (what gbak -b writes), written to `file` on
-    // this machine. The file appears only complete: a cancel (false) or a failure leaves
+    // this machine: by the embedded engine itself for a local database, streamed from the
+    // server for a server's. The file appears only complete: a cancel (false) or a failure leaves
     // nothing new under its name and an older file there as it was. Other attachments keep
     // working meanwhile; the backup reads one snapshot.
     bool backup(const QString& file, const ServiceProgress& progress = {}) const;
@@ -66,6 +67,9 @@ public:
     static QString databasePath(const ConnectParams& database);
 
 private:
+    bool backupWritten(const QString& file, const ServiceProgress& progress) const;
+    bool backupStreamed(const QString& file, const ServiceProgress& progress) const;
+
     ConnectParams m_params;
 };
 
