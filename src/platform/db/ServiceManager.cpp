@@ -242,8 +242,13 @@ bool ServiceManager::backupWritten(const QString& file, const ServiceProgress& p
     });
     for (;;) {
         const Reply r = s.query({isc_info_svc_line});
-        if (cancelled(progress, QFileInfo(path).size()))
+        if (cancelled(progress, QFileInfo(path).size())) {
+            // Once the engine has opened the file, removing the name leaves it writing to no
+            // file at all; before that it could make the file again after its removal.
+            while (QFileInfo(path).size() == 0 && s.query({isc_info_svc_line}).more()) {
+            }
             return false;   // the unfinished file goes with `pending`
+        }
         if (!r.more())
             break;
     }
