@@ -30,6 +30,10 @@ void gridFind(Context& c);
 void gridSort(Context& c);
 void exportCsv(Context& c);
 void startup(Context& c);
+// The program's backup against gbak -b; its restore, validation and count of a copy against
+// gbak -c and the engine's validation.
+Timings backupCopy(Context& c, long long rows);
+Timings restoreVerify(Context& c, long long rows);
 // The child process of the startup workload: "app" or "base".
 int startupChild(int argc, char** argv, const QString& mode);
 // 100,000 selected animals (half the list when smaller) moved to another farm, against a

@@ -138,6 +138,10 @@ int main(int argc, char** argv)
             bench::printSelectionFirstPage(c);
         if (c.wants("bulk_transfer"))
             bench::bulkTransfer(c);
+        if (c.wants("backup"))
+            bench::backupCopy(c, c.opt.rows);
+        if (c.wants("restore_verify"))
+            bench::restoreVerify(c, c.opt.rows);
         if (c.wants("batch_save"))
             keep("batch_save", c.opt.rows, bench::batchSave(c, c.opt.rows), c.opt.batch);
         if (c.wants("batch_paste"))

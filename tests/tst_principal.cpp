@@ -173,8 +173,10 @@ private slots:
         }
         QCOMPARE(tree, QStringList({"Cadastro1=Cadastro", "  Fazenda1=Fazenda", "  Animal1=Animal",
                                     "Relatrio1=Relatórios", "  Fazenda2=Fazendas", "  Animais1=Animais",
-                                    "  AnimaisPorFazenda1=Animais por fazenda", "  ResumoPorFazenda1=Resumo por fazenda"}));
-        QCOMPARE(mnemonics, QStringList({"Alt+C", "Alt+R"}));
+                                    "  AnimaisPorFazenda1=Animais por fazenda", "  ResumoPorFazenda1=Resumo por fazenda",
+                                    "Ferramentas1=Ferramentas", "  CopiaSeguranca1=Cópia de segurança…",
+                                    "  RestaurarCopia1=Restaurar cópia…", "  VerificarBanco1=Verificar banco de dados"}));
+        QCOMPARE(mnemonics, QStringList({"Alt+C", "Alt+R", "Alt+F"}));
         for (QAction* a : {FrmPrincipal->Fazenda1, FrmPrincipal->Animal1, FrmPrincipal->Fazenda2, FrmPrincipal->Animais1})
             QVERIFY(a->shortcut().isEmpty());
 

@@ -1,5 +1,7 @@
 #include "app/Startup.h"
+#include "app/DatabaseTools.h"
 #include "app/StartupError.h"
+#include "data/AutomaticCopies.h"
 #include "app/ViewPrincipal.h"
 #include "data/Settings.h"
 #include "data/UDados.h"
@@ -75,6 +77,10 @@ bool createMainObjects(db::BackgroundAttach* acesso)
     }
 }
 
+namespace {
+constexpr int kAutomaticCopyDelayMs = 10000;
+}
+
 int runQuorvel(QApplication& app, db::BackgroundAttach* acesso)
 {
     if (!createMainObjects(acesso))
@@ -82,7 +88,14 @@ int runQuorvel(QApplication& app, db::BackgroundAttach* acesso)
     if (QScreen* screen = QGuiApplication::primaryScreen())
         FrmPrincipal->move(screen->availableGeometry().center() - FrmPrincipal->rect().center());
     FrmPrincipal->show();
-    const int rc = app.exec();
+    // The day's copy starts once the window is up and the operator at work; it never waits.
+    int rc = 0;
+    {
+        AutomaticCopies copies(tools::openDatabase());
+        QObject::connect(&copies, &AutomaticCopies::status, FrmPrincipal, &TFrmPrincipal::showCopyStatus);
+        copies.start(kAutomaticCopyDelayMs);
+        rc = app.exec();
+    }
     delete FrmPrincipal;
     FrmPrincipal = nullptr;
     delete DmDados;

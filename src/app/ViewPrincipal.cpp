@@ -1,4 +1,5 @@
 #include "app/ViewPrincipal.h"
+#include "app/DatabaseTools.h"
 #include "data/UDados.h"
 #include "ui/Dialogs.h"
 #include "ui/KeyActions.h"
@@ -9,7 +10,12 @@
 #include "views/ViewAnimal.h"
 #include "views/ViewFazenda.h"
 
+#include <QDateTime>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QWidget>
 
 TFrmPrincipal* FrmPrincipal = nullptr;
@@ -23,7 +29,7 @@ TFrmPrincipal::TFrmPrincipal(QWidget* parent)
 
     MainMenu1 = menuBar();
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
-    // Alt+C and Alt+R open the two menus; the underline shows only while Alt is held.
+    // Alt+C, Alt+R and Alt+F open the menus; the underline shows only while Alt is held.
     Cadastro1 = MainMenu1->addMenu(QStringLiteral("&Cadastro"));
     Cadastro1->setObjectName(QStringLiteral("Cadastro1"));
     Fazenda1 = Cadastro1->addAction(QStringLiteral("Fazenda"));
@@ -40,6 +46,14 @@ TFrmPrincipal::TFrmPrincipal(QWidget* parent)
     AnimaisPorFazenda1->setObjectName(QStringLiteral("AnimaisPorFazenda1"));
     ResumoPorFazenda1 = Relatrio1->addAction(QStringLiteral("Resumo por fazenda"));
     ResumoPorFazenda1->setObjectName(QStringLiteral("ResumoPorFazenda1"));
+    Ferramentas1 = MainMenu1->addMenu(QStringLiteral("&Ferramentas"));
+    Ferramentas1->setObjectName(QStringLiteral("Ferramentas1"));
+    CopiaSeguranca1 = Ferramentas1->addAction(QStringLiteral("Cópia de segurança…"));
+    CopiaSeguranca1->setObjectName(QStringLiteral("CopiaSeguranca1"));
+    RestaurarCopia1 = Ferramentas1->addAction(QStringLiteral("Restaurar cópia…"));
+    RestaurarCopia1->setObjectName(QStringLiteral("RestaurarCopia1"));
+    VerificarBanco1 = Ferramentas1->addAction(QStringLiteral("Verificar banco de dados"));
+    VerificarBanco1->setObjectName(QStringLiteral("VerificarBanco1"));
 
     connect(Fazenda1, &QAction::triggered, this, [this] { ui::guarded([&] { Fazenda1Click(Fazenda1); }); });
     connect(Animal1, &QAction::triggered, this, [this] { ui::guarded([&] { Animal1Click(Animal1); }); });
@@ -49,6 +63,9 @@ TFrmPrincipal::TFrmPrincipal(QWidget* parent)
             [this] { ui::guarded([&] { CarregarRelatorio(TRelatorio::rAnimaisPorFazenda); }); });
     connect(ResumoPorFazenda1, &QAction::triggered, this,
             [this] { ui::guarded([&] { CarregarRelatorio(TRelatorio::rResumoPorFazenda); }); });
+    connect(CopiaSeguranca1, &QAction::triggered, this, [this] { ui::guarded([&] { CopiaSeguranca1Click(CopiaSeguranca1); }); });
+    connect(RestaurarCopia1, &QAction::triggered, this, [this] { ui::guarded([&] { RestaurarCopia1Click(RestaurarCopia1); }); });
+    connect(VerificarBanco1, &QAction::triggered, this, [this] { ui::guarded([&] { VerificarBanco1Click(VerificarBanco1); }); });
 
     // The window's keys: F10 reaches the menu bar, opening its first menu.
     auto* keys = new ui::KeyActions(this);
@@ -60,8 +77,12 @@ TFrmPrincipal::TFrmPrincipal(QWidget* parent)
     client->setBackgroundRole(QPalette::Button);
     client->setAutoFillBackground(true);
     setCentralWidget(client);
+    lblCopia = new QLabel(this);
+    lblCopia->setObjectName(QStringLiteral("lblCopia"));
+    statusBar()->addWidget(lblCopia, 1);
+    statusBar()->setSizeGripEnabled(false);
     // The client area is 714 x 327 at 96 dpi; Qt scales it with the screen.
-    resize(714, 327 + MainMenu1->sizeHint().height());
+    resize(714, 327 + MainMenu1->sizeHint().height() + statusBar()->sizeHint().height());
 }
 
 void TFrmPrincipal::Fazenda1Click(QObject*)
@@ -112,4 +133,36 @@ void TFrmPrincipal::CarregarRelatorio(TRelatorio ARelatorio)
             break;
         }
     });
+}
+
+void TFrmPrincipal::CopiaSeguranca1Click(QObject*)
+{
+    const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Cópia de segurança"),
+                                                      tools::proposedBackupName(QDateTime::currentDateTime()),
+                                                      QStringLiteral("Cópias de segurança do Firebird (*.fbk)"));
+    if (!file.isEmpty())
+        tools::backupTo(this, file);
+}
+
+void TFrmPrincipal::RestaurarCopia1Click(QObject*)
+{
+    if (tools::openDatabase().isRemote()) {
+        tools::restoreFrom(this, QString());   // tells why not
+        return;
+    }
+    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Restaurar cópia"),
+                                                      QFileInfo(tools::proposedBackupName(QDateTime::currentDateTime())).absolutePath(),
+                                                      QStringLiteral("Cópias de segurança do Firebird (*.fbk);;Todos os arquivos (*)"));
+    if (!file.isEmpty())
+        tools::restoreFrom(this, file);
+}
+
+void TFrmPrincipal::VerificarBanco1Click(QObject*)
+{
+    tools::verifyDatabase(this);
+}
+
+void TFrmPrincipal::showCopyStatus(const QString& text)
+{
+    lblCopia->setText(text);
 }

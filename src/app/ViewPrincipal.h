@@ -1,10 +1,12 @@
-// The main window: a menu bar whose entries open the farm and animal registries and run
-// the two reports. It holds no data and sends no SQL.
+// The main window: a menu bar whose entries open the farm and animal registries, run the
+// two reports and reach the tools that copy, restore and check the database; a status line
+// tells how the last automatic copy went. It holds no data and sends no SQL.
 #pragma once
 
 #include <QMainWindow>
 
 class QAction;
+class QLabel;
 class QMenu;
 
 enum class TRelatorio { rFazenda = 0, rAnimal = 1, rAnimaisPorFazenda = 2, rResumoPorFazenda = 3 };
@@ -23,12 +25,23 @@ public:
     QAction* Animais1;
     QAction* AnimaisPorFazenda1;   // after the two listings: the animals of each farm
     QAction* ResumoPorFazenda1;    // the head count of each farm, drawn to scale
+    QMenu* Ferramentas1;
+    QAction* CopiaSeguranca1;
+    QAction* RestaurarCopia1;
+    QAction* VerificarBanco1;
+    QLabel* lblCopia;
 
     void Animais1Click(QObject* Sender);
     void Animal1Click(QObject* Sender);
     void Fazenda1Click(QObject* Sender);
     void Fazenda2Click(QObject* Sender);
     void CarregarRelatorio(TRelatorio ARelatorio);
+    void CopiaSeguranca1Click(QObject* Sender);
+    void RestaurarCopia1Click(QObject* Sender);
+    void VerificarBanco1Click(QObject* Sender);
+
+    // The status of the automatic copies, in the status line.
+    void showCopyStatus(const QString& text);
 };
 
 extern TFrmPrincipal* FrmPrincipal;

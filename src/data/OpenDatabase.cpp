@@ -106,7 +106,8 @@ QString lockFolderFor(const QString& database)
 
 void prepareLocalEngine(const db::ConnectParams& params)
 {
-    if (params.isRemote() || qEnvironmentVariableIsSet("FIREBIRD"))
+    // A server database needs the embedded engine too: a copy of it is verified here.
+    if (qEnvironmentVariableIsSet("FIREBIRD"))
         return;
     const QString root = QFileInfo(defaultDatabasePath()).absolutePath() + QStringLiteral("/firebird");
     g_engineProblem = prepareRoot(root);
@@ -122,7 +123,8 @@ void prepareLocalEngine(const db::ConnectParams& params)
 
 std::unique_ptr<db::Connection> openQuorvelDatabase(const db::ConnectParams& params, bool isDefault)
 {
-    if (!g_engineProblem.isEmpty())
+    // A server database opens without the embedded engine; only the check of its copies needs it.
+    if (!g_engineProblem.isEmpty() && !params.isRemote())
         throw StartupRefusal(g_engineProblem.toStdString());
     if (params.isRemote() && (params.user.isEmpty() || params.password.isEmpty()))
         throw StartupRefusal(QStringLiteral("O banco de dados %1 está num servidor, que pede usuário e senha: "

@@ -15,9 +15,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// For a local database, when FIREBIRD is not set: a Firebird root of the user's own whose
-// engine runs SuperClassic (so that several programs share a database file) and a lock
-// folder that depends only on who owns the database, set as FIREBIRD and FIREBIRD_LOCK.
+// When FIREBIRD is not set: a Firebird root of the user's own whose engine runs SuperClassic
+// (so that several programs share a database file) and a lock folder that depends only on
+// who owns the database (the user, for a server's database, whose backups the embedded
+// engine restores to verify them), set as FIREBIRD and FIREBIRD_LOCK.
 // Changes the environment: call it before any other thread runs. A problem found here is
 // raised by openQuorvelDatabase.
 void prepareLocalEngine(const db::ConnectParams& params);

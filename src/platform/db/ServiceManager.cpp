@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QTemporaryFile>
+#include <cstdio>
 #include <vector>
 
 using namespace Firebird;
@@ -221,6 +223,48 @@ QString ServiceManager::databasePath(const ConnectParams& database)
 
 bool ServiceManager::backup(const QString& file, const ServiceProgress& progress) const
 {
+    return m_params.isRemote() ? backupStreamed(file, progress) : backupWritten(file, progress);
+}
+
+bool ServiceManager::backupWritten(const QString& file, const ServiceProgress& progress) const
+{
+    // The embedded engine sees this disk: it writes the file itself, as gbak does, under a
+    // name of its own beside the one chosen until it is complete.
+    QTemporaryFile pending(file + QStringLiteral(".XXXXXX"));
+    if (!pending.open())
+        throw DbError(QStringLiteral("Não foi possível criar o arquivo %1: %2").arg(file, pending.errorString()).toStdString());
+    pending.close();
+    const QString path = QFileInfo(pending.fileName()).absoluteFilePath();
+
+    ServiceSession s(m_params);
+    s.start(isc_action_svc_backup, databasePath(m_params), [&](IXpbBuilder* b, fb::Status& st) {
+        b->insertString(&st, isc_spb_bkp_file, QFile::encodeName(path).constData());
+    });
+    for (;;) {
+        const Reply r = s.query({isc_info_svc_line});
+        if (cancelled(progress, QFileInfo(path).size())) {
+            // Once the engine has opened the file, removing the name leaves it writing to no
+            // file at all; before that it could make the file again after its removal.
+            while (QFileInfo(path).size() == 0 && s.query({isc_info_svc_line}).more()) {
+            }
+            return false;   // the unfinished file goes with `pending`
+        }
+        if (!r.more())
+            break;
+    }
+    const qint64 bytes = QFileInfo(path).size();
+    if (bytes == 0)
+        throw DbError("O Firebird não gravou dados da cópia de segurança.");
+    if (progress)
+        progress(bytes);
+    if (std::rename(QFile::encodeName(path).constData(), QFile::encodeName(file).constData()) != 0)
+        throw DbError(QStringLiteral("Falha ao gravar %1.").arg(file).toStdString());
+    pending.setAutoRemove(false);
+    return true;
+}
+
+bool ServiceManager::backupStreamed(const QString& file, const ServiceProgress& progress) const
+{
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly))
         throw DbError(QStringLiteral("Não foi possível criar o arquivo %1: %2").arg(file, out.errorString()).toStdString());
@@ -289,7 +333,7 @@ bool ServiceManager::restore(const QString& file, const ServiceProgress& progres
     return done;
 }
 
-ValidationReport ServiceManager::validate() const
+ValidationReport ServiceManager::validate(const ServiceProgress& progress) const
 {
     ServiceSession s(m_params);
     s.start(isc_action_svc_validate, databasePath(m_params), [](IXpbBuilder*, fb::Status&) {});
@@ -297,13 +341,64 @@ ValidationReport ServiceManager::validate() const
     static const QRegularExpression fault(QStringLiteral("error|warning|corrupt"),
                                           QRegularExpression::CaseInsensitiveOption);
     QStringList lines;
-    readLines(s, lines);
+    report.finished = readLines(s, lines, progress);
     for (const QString& line : lines) {
         report.lines << line;
         if (fault.match(line).hasMatch())
             ++report.faultLines;
     }
     return report;
+}
+
+bool ServiceManager::shutDownIfIdle(QString* why) const
+{
+    try {
+        ServiceSession s(m_params);
+        // Waiting no time for attachments to leave: the engine refuses at once when any is there.
+        s.start(isc_action_svc_properties, databasePath(m_params), [](IXpbBuilder* b, fb::Status& st) {
+            const unsigned char full = isc_spb_prp_sm_full;
+            b->insertBytes(&st, isc_spb_prp_shutdown_mode, &full, 1);
+            b->insertInt(&st, isc_spb_prp_attachments_shutdown, 0);
+        });
+        QStringList lines;
+        readLines(s, lines);
+    } catch (const DbError& e) {
+        if (why)
+            *why = QString::fromUtf8(e.what());
+        return false;
+    }
+    return true;
+}
+
+void ServiceManager::bringOnline() const
+{
+    ServiceSession s(m_params);
+    s.start(isc_action_svc_properties, databasePath(m_params), [](IXpbBuilder* b, fb::Status& st) {
+        const unsigned char normal = isc_spb_prp_sm_normal;
+        b->insertBytes(&st, isc_spb_prp_online_mode, &normal, 1);
+    });
+    QStringList lines;
+    readLines(s, lines);
+}
+
+QDateTime ServiceManager::backupDate(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    // The header names the backup's date as ctime() wrote it, within its first bytes.
+    static const QRegularExpression stamp(QStringLiteral("[A-Z][a-z]{2} ([A-Z][a-z]{2}) +(\\d{1,2}) (\\d\\d:\\d\\d:\\d\\d) (\\d{4})"));
+    const QString head = QString::fromLatin1(f.read(256));
+    const QRegularExpressionMatch m = stamp.match(head);
+    if (!m.hasMatch())
+        return {};
+    static const QStringList months{QStringLiteral("Jan"), QStringLiteral("Feb"), QStringLiteral("Mar"), QStringLiteral("Apr"),
+                                    QStringLiteral("May"), QStringLiteral("Jun"), QStringLiteral("Jul"), QStringLiteral("Aug"),
+                                    QStringLiteral("Sep"), QStringLiteral("Oct"), QStringLiteral("Nov"), QStringLiteral("Dec")};
+    const int month = int(months.indexOf(m.captured(1))) + 1;
+    const QDate date(m.captured(4).toInt(), month, m.captured(2).toInt());
+    const QTime time = QTime::fromString(m.captured(3), QStringLiteral("HH:mm:ss"));
+    return month > 0 && date.isValid() && time.isValid() ? QDateTime(date, time) : QDateTime();
 }
 
 } // namespace db

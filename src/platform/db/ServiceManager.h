@@ -5,6 +5,7 @@
 // DbErrors carrying the engine's own message.
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -21,6 +22,7 @@ using ServiceProgress = std::function<bool(qint64 bytes)>;
 struct ValidationReport {
     QStringList lines;    // the engine's text, line by line
     int faultLines = 0;   // lines that report an error, a warning or a corruption
+    bool finished = true; // false when cancelled before the engine had done
 
     bool sound() const { return faultLines == 0; }
 };
@@ -32,7 +34,8 @@ public:
     explicit ServiceManager(const ConnectParams& database);
 
     // The database in the engine's backup format (what gbak -b writes), written to `file` on
-    // this machine. The file appears only complete: a cancel (false) or a failure leaves
+    // this machine: by the embedded engine itself for a local database, streamed from the
+    // server for a server's. The file appears only complete: a cancel (false) or a failure leaves
     // nothing new under its name and an older file there as it was. Other attachments keep
     // working meanwhile; the backup reads one snapshot.
     bool backup(const QString& file, const ServiceProgress& progress = {}) const;
@@ -45,7 +48,18 @@ public:
     bool restore(const QString& file, const ServiceProgress& progress = {}) const;
 
     // The engine's online validation of the database; it runs beside other attachments.
-    ValidationReport validate() const;
+    ValidationReport validate(const ServiceProgress& progress = {}) const;
+
+    // Takes the database offline (full shutdown) only when nobody is attached to it: no
+    // attachment is cut off. While it is offline nobody can attach, so the file can be
+    // handled as a whole. False, with the engine's word in `why`, when it is in use.
+    bool shutDownIfIdle(QString* why = nullptr) const;
+    // Brings a database taken offline back to normal use.
+    void bringOnline() const;
+
+    // When a backup file says it was made (its header's date, the engine's local time); an
+    // invalid date when the file is no backup the engine wrote.
+    static QDateTime backupDate(const QString& file);
 
     // "host[/port]:service_mgr" for a server database, "service_mgr" for a local one; and
     // the database's name as that service manager knows it.
@@ -53,6 +67,9 @@ public:
     static QString databasePath(const ConnectParams& database);
 
 private:
+    bool backupWritten(const QString& file, const ServiceProgress& progress) const;
+    bool backupStreamed(const QString& file, const ServiceProgress& progress) const;
+
     ConnectParams m_params;
 };
 
