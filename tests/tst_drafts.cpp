@@ -407,10 +407,12 @@ void TestDrafts::aPickerAsksNothing()
     QCOMPARE(dialogs().confirmations.size(), 1);
 }
 
-// Ten thousand pasted lines: one draft a moment later, every line in it.
+// Ten thousand pasted lines: one draft a moment later, every line in it, every character of
+// a name the draft's own format gives a meaning to.
 void TestDrafts::aPasteIsOneWrite()
 {
     openDb();
+    f->isql(QStringLiteral("update fazenda set nome = 'BOA \"VISTA\" \\ NOVA' where id = 1;"));
     openWindow();
     w->btnIncluir->click();
     QStringList lines;
@@ -424,7 +426,7 @@ void TestDrafts::aPasteIsOneWrite()
     QVERIFY(draft);
     QCOMPARE(draft->rows.size(), 10000);
     QCOMPARE(draft->rows.first(), (QStringList{"00001", "2", "SÃO JOÃO"}));
-    QCOMPARE(draft->rows.last(), (QStringList{"10000", "1", "BOA VISTA"}));
+    QCOMPARE(draft->rows.last(), (QStringList{"10000", "1", "BOA \"VISTA\" \\ NOVA"}));
 }
 
 void TestDrafts::killedProgramRestarted_data()

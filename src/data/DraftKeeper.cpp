@@ -1,4 +1,5 @@
 #include "data/DraftKeeper.h"
+#include "data/DraftWriter.h"
 #include "dataset/ClientDataSet.h"
 
 namespace {
@@ -45,7 +46,7 @@ void DraftKeeper::discard()
 {
     m_delay.stop();
     if (m_onDisk)
-        TypedDraft::remove(m_database, m_registry);
+        DraftWriter::instance().remove(TypedDraft::pathFor(m_database, m_registry));
     m_onDisk = false;
 }
 
@@ -60,17 +61,18 @@ void DraftKeeper::writeNow()
 void DraftKeeper::write()
 {
     TypedDraft draft = m_typedNow();
-    if (draft.rows.isEmpty()) {
+    if (draft.rowCount() == 0) {
         // Only a draft of this keeper's goes: one left by an earlier run waits for its question.
         if (m_onDisk)
-            TypedDraft::remove(m_database, m_registry);
+            DraftWriter::instance().remove(TypedDraft::pathFor(m_database, m_registry));
         m_onDisk = false;
         return;
     }
     draft.database = m_database;
     draft.registry = m_registry;
     draft.written = QDateTime::currentDateTime();
-    m_onDisk = draft.save() || m_onDisk;
+    DraftWriter::instance().save(TypedDraft::pathFor(m_database, m_registry), std::move(draft));
+    m_onDisk = true;
 }
 
 void DraftKeeper::setKeeping(bool on)

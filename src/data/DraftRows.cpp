@@ -4,6 +4,9 @@
 
 #include <QScopedValueRollback>
 #include <algorithm>
+#include <cstdio>
+#include <string_view>
+#include <vector>
 
 namespace drafts {
 
@@ -11,6 +14,25 @@ namespace {
 QString text(const QVariant& v)
 {
     return v.isNull() ? QString() : v.toString();
+}
+
+// A JSON string of UTF-8 text: quotes, backslashes and control characters escaped.
+void appendJsonString(QByteArray& out, std::string_view s)
+{
+    out += '"';
+    size_t from = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c != '"' && c != '\\' && c >= 0x20)
+            continue;
+        out.append(s.data() + from, qsizetype(i - from));
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, c == '"' || c == '\\' ? "\\%c" : "\\u%04x", c);
+        out += escaped;
+        from = i + 1;
+    }
+    out.append(s.data() + from, qsizetype(s.size() - from));
+    out += '"';
 }
 
 QString cell(const ds::ClientDataSet& d, int row, const ds::Field* f, const QList<Pending>& pending)
@@ -22,23 +44,47 @@ QString cell(const ds::ClientDataSet& d, int row, const ds::Field* f, const QLis
 }
 } // namespace
 
-QList<QStringList> typedRows(const ds::ClientDataSet& d, const QList<ds::Field*>& fields,
-                             const QList<ds::Field*>& typedWhen, const QList<Pending>& pending)
+int typedRows(const ds::ClientDataSet& d, const QList<ds::Field*>& fields, const QList<ds::Field*>& typedWhen,
+              const QList<Pending>& pending, QByteArray& json)
 {
-    QList<QStringList> rows;
-    if (!d.Active())
-        return rows;
-    for (int r = 0; r < d.visibleRowCount(); ++r) {
+    json = "[";
+    if (!d.Active()) {
+        json += ']';
+        return 0;
+    }
+    // What is pending, once in UTF-8.
+    std::vector<std::pair<const Pending*, QByteArray>> typedNow;
+    for (const Pending& p : pending)
+        typedNow.emplace_back(&p, p.text.toUtf8());
+    const auto cellText = [&](int row, const ds::Field* f, QByteArray& number) -> std::string_view {
+        for (const auto& [p, utf8] : typedNow)
+            if (p->row == row && p->field == f)
+                return {utf8.constData(), size_t(utf8.size())};
+        const ds::Cell c = d.cellAt(row, f->index());
+        if (c.kind == ds::Cell::Kind::Integer) {
+            number.setNum(c.integer);
+            return {number.constData(), size_t(number.size())};
+        }
+        return c.kind == ds::Cell::Kind::Text ? c.utf8 : std::string_view();
+    };
+    const int visible = d.visibleRowCount();
+    json.reserve(qsizetype(visible) * fields.size() * 16);
+    QByteArray number;
+    int rows = 0;
+    for (int r = 0; r < visible; ++r) {
         const bool typed = std::any_of(typedWhen.begin(), typedWhen.end(),
-                                       [&](const ds::Field* f) { return !cell(d, r, f, pending).isEmpty(); });
+                                       [&](const ds::Field* f) { return !cellText(r, f, number).empty(); });
         if (!typed)
             continue;
-        QStringList texts;
-        texts.reserve(fields.size());
-        for (const ds::Field* f : fields)
-            texts << cell(d, r, f, pending);
-        rows << texts;
+        json += rows++ ? ",[" : "[";
+        for (int c = 0; c < fields.size(); ++c) {
+            if (c)
+                json += ',';
+            appendJsonString(json, cellText(r, fields[c], number));
+        }
+        json += ']';
     }
+    json += ']';
     return rows;
 }
 

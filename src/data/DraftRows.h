@@ -20,9 +20,10 @@ struct Pending {
     QString text;                     // as the field would receive it
 };
 
-// The rows of `d` with something in one of `typedWhen`, as the texts of `fields`.
-QList<QStringList> typedRows(const ds::ClientDataSet& d, const QList<ds::Field*>& fields,
-                             const QList<ds::Field*>& typedWhen, const QList<Pending>& pending = {});
+// The rows of `d` with something in one of `typedWhen`, as the texts of `fields`, written
+// as JSON text (an array of arrays of strings) straight from the cells; answers how many.
+int typedRows(const ds::ClientDataSet& d, const QList<ds::Field*>& fields, const QList<ds::Field*>& typedWhen,
+              const QList<Pending>& pending, QByteArray& json);
 // The current row of `d` as the texts of `fields`, what is pending included.
 QStringList currentRow(const ds::ClientDataSet& d, const QList<ds::Field*>& fields, const QList<Pending>& pending = {});
 // The current row's texts as read, before the edit.

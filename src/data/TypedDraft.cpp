@@ -84,37 +84,44 @@ void TypedDraft::remove(const QString& database, const QString& registry)
     QFile::remove(pathFor(database, registry));
 }
 
-bool TypedDraft::save() const
+bool TypedDraft::save(const QString& path) const
 {
-    const QString path = pathFor(database, registry);
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
-    QJsonArray jsonRows;
-    for (const QStringList& row : rows)
-        jsonRows.append(toJson(row));
     QJsonObject o{
         {QStringLiteral("database"), database},
         {QStringLiteral("registry"), registry},
         {QStringLiteral("mode"), QLatin1String(modeName(mode))},
         {QStringLiteral("written"), written.toString(Qt::ISODate)},
         {QStringLiteral("fields"), toJson(fields)},
-        {QStringLiteral("rows"), jsonRows},
     };
     if (mode == Mode::Edit) {
         o.insert(QStringLiteral("key"), key);
         o.insert(QStringLiteral("asRead"), toJson(asRead));
     }
+    QByteArray text = QJsonDocument(o).toJson(QJsonDocument::Compact);
+    text.chop(1);   // the object's closing brace: the rows follow
+    text += ",\"rows\":";
+    if (rowsJson.isEmpty()) {
+        QJsonArray jsonRows;
+        for (const QStringList& row : rows)
+            jsonRows.append(toJson(row));
+        text += QJsonDocument(jsonRows).toJson(QJsonDocument::Compact);
+    } else {
+        text += rowsJson;
+    }
+    text += '}';
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.write(QJsonDocument(o).toJson(QJsonDocument::Compact));
+    file.write(text);
     return file.commit();
 }
 
 QString TypedDraft::recoverQuestion() const
 {
     const QString when = written.toString(QStringLiteral("dd/MM/yyyy HH:mm"));
-    if (rows.size() == 1)
+    if (rowCount() == 1)
         return QStringLiteral("Recuperar o registro digitado em %1?").arg(when);
-    return QStringLiteral("Recuperar os %1 registros digitados em %2?").arg(rows.size()).arg(when);
+    return QStringLiteral("Recuperar os %1 registros digitados em %2?").arg(rowCount()).arg(when);
 }

@@ -21,8 +21,15 @@ struct TypedDraft {
     QDateTime written;       // local time of the last write
     QStringList fields;      // the field of each column of `rows`
     QList<QStringList> rows; // the fields' texts, exactly as typed, in order; one row unless a batch
+    // A batch's rows taken straight from its cells as JSON text (an array of arrays of
+    // strings), and how many: written in place of `rows`, so that taking thousands of rows
+    // costs the window little more than copying their bytes. A loaded draft has `rows`.
+    QByteArray rowsJson;
+    int rowsInJson = 0;
     int key = 0;             // Edit: the key of the record being changed
     QStringList asRead;      // Edit: that record's values when the change began
+
+    int rowCount() const { return rowsJson.isEmpty() ? int(rows.size()) : rowsInJson; }
 
     // Where the draft of `registry` on `database` lives.
     static QString pathFor(const QString& database, const QString& registry);
@@ -31,9 +38,10 @@ struct TypedDraft {
     static std::optional<TypedDraft> load(const QString& database, const QString& registry);
     static void remove(const QString& database, const QString& registry);
 
-    // Replaces the file at once (QSaveFile): a reader sees the old draft or the new one.
-    // False when it could not be written; typing goes on regardless.
-    bool save() const;
+    // Replaces the file at `path` at once (QSaveFile): a reader sees the old draft or the new
+    // one. False when it could not be written; typing goes on regardless. Safe on any thread.
+    bool save(const QString& path) const;
+    bool save() const { return save(pathFor(database, registry)); }
 
     // "Recuperar os N registros digitados em DATA?"; one record: "Recuperar o registro
     // digitado em DATA?"

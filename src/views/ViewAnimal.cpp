@@ -270,8 +270,10 @@ TypedDraft TFrmAnimal::typedNow() const
     QList<drafts::Pending> pending;
     if (const std::optional<ui::DBGrid::TypedCell> cell = cxGrid2->typedCell())
         pending << drafts::Pending{cell->row, cell->field, cell->text};
-    draft.rows = drafts::typedRows(*dm->cdsAnimalTemp, batchFields(), {dm->cdsAnimalTempTAG, dm->cdsAnimalTempFAZENDA},
-                                   pending);
+    draft.rowsInJson = drafts::typedRows(*dm->cdsAnimalTemp, batchFields(),
+                                         {dm->cdsAnimalTempTAG, dm->cdsAnimalTempFAZENDA}, pending, draft.rowsJson);
+    if (draft.rowsInJson == 0)
+        draft.rowsJson.clear();
     return draft;
 }
 
