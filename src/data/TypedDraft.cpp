@@ -86,8 +86,11 @@ void TypedDraft::remove(const QString& database, const QString& registry)
 
 bool TypedDraft::save(const QString& path) const
 {
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+    // What was typed is the register's own: the user's alone, as the database is.
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
         return false;
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QJsonObject o{
         {QStringLiteral("database"), database},
         {QStringLiteral("registry"), registry},
@@ -114,6 +117,7 @@ bool TypedDraft::save(const QString& path) const
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     file.write(text);
     return file.commit();
 }
