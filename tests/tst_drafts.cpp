@@ -438,7 +438,8 @@ void TestDrafts::killedProgramRestarted_data()
 }
 
 // A program killed (SIGKILL) holding typed work: the next opening on the database offers
-// it back, stores nothing until Salvar, and Salvar stores it.
+// it back (not before: while that program runs the work is its own), stores nothing until
+// Salvar, and Salvar stores it.
 void TestDrafts::killedProgramRestarted()
 {
     QFETCH(QStringList, args);
@@ -448,6 +449,10 @@ void TestDrafts::killedProgramRestarted()
         args.insert(1, f->db.params().database);
         OperatorProcess op(args);
         QVERIFY2(op.waitForLine(QStringLiteral("typed")), qPrintable(op.lines().join(QLatin1Char('\n'))));
+        // Still being typed in the other program: nothing left behind to offer.
+        openWindow(work);
+        QVERIFY(dialogs().confirmations.isEmpty());
+        killWindow();
         op.process().kill();
         QVERIFY(op.finish());
         QCOMPARE(op.process().exitStatus(), QProcess::CrashExit);

@@ -2,8 +2,18 @@
 #include "data/DraftWriter.h"
 #include "dataset/ClientDataSet.h"
 
+#include <QLockFile>
+
 namespace {
 bool s_keeping = true;
+
+std::unique_ptr<QLockFile> lockOf(const QString& draft)
+{
+    auto lock = std::make_unique<QLockFile>(draft + QStringLiteral(".lock"));
+    // Held as long as its program runs, however long that is; a dead holder's lock is stale.
+    lock->setStaleLockTime(0);
+    return lock;
+}
 } // namespace
 
 DraftKeeper::DraftKeeper(QString database, QString registry, std::function<TypedDraft()> typedNow, QObject* parent)
@@ -12,6 +22,34 @@ DraftKeeper::DraftKeeper(QString database, QString registry, std::function<Typed
     m_delay.setSingleShot(true);
     m_delay.setInterval(delayMs);
     connect(&m_delay, &QTimer::timeout, this, &DraftKeeper::write);
+}
+
+DraftKeeper::~DraftKeeper() = default;
+
+QString DraftKeeper::path() const
+{
+    return TypedDraft::pathFor(m_database, m_registry);
+}
+
+void DraftKeeper::own()
+{
+    m_onDisk = true;
+    if (m_lock || !TypedDraft::prepareFolder(path()))
+        return;
+    m_lock = lockOf(path());
+    if (!m_lock->tryLock(0))
+        m_lock.reset();
+}
+
+void DraftKeeper::disown()
+{
+    m_onDisk = false;
+    m_lock.reset();
+}
+
+void DraftKeeper::takeOver()
+{
+    own();
 }
 
 void DraftKeeper::watch(ds::ClientDataSet& d)
@@ -37,8 +75,14 @@ std::optional<TypedDraft> DraftKeeper::left(const QStringList& fields) const
     if (!s_keeping)
         return std::nullopt;
     std::optional<TypedDraft> draft = TypedDraft::load(m_database, m_registry);
-    if (draft && draft->fields != fields)
+    if (!draft || draft->fields != fields)
         return std::nullopt;
+    if (!m_lock) {
+        // Work another program is typing now is not left behind.
+        const std::unique_ptr<QLockFile> probe = lockOf(path());
+        if (!probe->tryLock(0))
+            return std::nullopt;
+    }
     return draft;
 }
 
@@ -46,8 +90,8 @@ void DraftKeeper::discard()
 {
     m_delay.stop();
     if (m_onDisk)
-        DraftWriter::instance().remove(TypedDraft::pathFor(m_database, m_registry));
-    m_onDisk = false;
+        DraftWriter::instance().remove(path());
+    disown();
 }
 
 void DraftKeeper::writeNow()
@@ -64,15 +108,15 @@ void DraftKeeper::write()
     if (draft.rowCount() == 0) {
         // Only a draft of this keeper's goes: one left by an earlier run waits for its question.
         if (m_onDisk)
-            DraftWriter::instance().remove(TypedDraft::pathFor(m_database, m_registry));
-        m_onDisk = false;
+            DraftWriter::instance().remove(path());
+        disown();
         return;
     }
     draft.database = m_database;
     draft.registry = m_registry;
     draft.written = QDateTime::currentDateTime();
-    DraftWriter::instance().save(TypedDraft::pathFor(m_database, m_registry), std::move(draft));
-    m_onDisk = true;
+    own();
+    DraftWriter::instance().save(path(), std::move(draft));
 }
 
 void DraftKeeper::setKeeping(bool on)

@@ -79,18 +79,19 @@ std::optional<TypedDraft> TypedDraft::load(const QString& database, const QStrin
     return d;
 }
 
-void TypedDraft::remove(const QString& database, const QString& registry)
-{
-    QFile::remove(pathFor(database, registry));
-}
-
-bool TypedDraft::save(const QString& path) const
+bool TypedDraft::prepareFolder(const QString& path)
 {
     // What was typed is the register's own: the user's alone, as the database is.
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         return false;
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+bool TypedDraft::save(const QString& path) const
+{
+    if (!prepareFolder(path))
+        return false;
     QJsonObject o{
         {QStringLiteral("database"), database},
         {QStringLiteral("registry"), registry},

@@ -36,12 +36,12 @@ struct TypedDraft {
     // The draft kept for `registry` on `database`; none when there is no file, it cannot be
     // read, it belongs to another database or registry, or it holds no rows.
     static std::optional<TypedDraft> load(const QString& database, const QString& registry);
-    static void remove(const QString& database, const QString& registry);
+    // Makes the folder of the file at `path`, the user's alone; false when it cannot be made.
+    static bool prepareFolder(const QString& path);
 
     // Replaces the file at `path` at once (QSaveFile): a reader sees the old draft or the new
     // one. False when it could not be written; typing goes on regardless. Safe on any thread.
     bool save(const QString& path) const;
-    bool save() const { return save(pathFor(database, registry)); }
 
     // "Recuperar os N registros digitados em DATA?"; one record: "Recuperar o registro
     // digitado em DATA?"
