@@ -104,7 +104,7 @@ void draftCost(Context& c)
                 throw std::runtime_error("the paste did not make every row");
         });
     };
-    const Timings p = alternate(c.opt.runs, [&] { return paste(true); }, [&] { return paste(false); });
+    const Timings p = alternate(c.opt.shortRuns, [&] { return paste(true); }, [&] { return paste(false); });
     char extra[64];
     std::snprintf(extra, sizeof extra, " lines=%d on=app off=base", lines);
     report("draft_paste", c.opt.rows, p.app, p.base, extra);
