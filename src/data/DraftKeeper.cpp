@@ -34,11 +34,8 @@ QString DraftKeeper::path() const
 void DraftKeeper::own()
 {
     m_onDisk = true;
-    if (m_lock || !TypedDraft::prepareFolder(path()))
-        return;
-    m_lock = lockOf(path());
-    if (!m_lock->tryLock(0))
-        m_lock.reset();
+    if (!m_lock)
+        m_lock = lockOf(path());
 }
 
 void DraftKeeper::disown()
@@ -50,6 +47,9 @@ void DraftKeeper::disown()
 void DraftKeeper::takeOver()
 {
     own();
+    // The window is opening: a moment's wait for the disk is nothing here.
+    if (!m_lock->isLocked())
+        m_lock->tryLock(0);
 }
 
 void DraftKeeper::watch(ds::ClientDataSet& d)
@@ -116,7 +116,7 @@ void DraftKeeper::write()
     draft.registry = m_registry;
     draft.written = QDateTime::currentDateTime();
     own();
-    DraftWriter::instance().save(path(), std::move(draft));
+    DraftWriter::instance().save(path(), std::move(draft), m_lock);
 }
 
 void DraftKeeper::setKeeping(bool on)

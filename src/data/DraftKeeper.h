@@ -64,5 +64,5 @@ private:
     std::function<TypedDraft()> m_typedNow;
     QTimer m_delay;
     bool m_onDisk = false;   // a draft of this keeper's is in the file
-    std::unique_ptr<QLockFile> m_lock;
+    std::shared_ptr<QLockFile> m_lock;   // taken by the writer with the first write
 };

@@ -56,31 +56,39 @@ int typedRows(const ds::ClientDataSet& d, const QList<ds::Field*>& fields, const
     std::vector<std::pair<const Pending*, QByteArray>> typedNow;
     for (const Pending& p : pending)
         typedNow.emplace_back(&p, p.text.toUtf8());
-    const auto cellText = [&](int row, const ds::Field* f, QByteArray& number) -> std::string_view {
+    // Each cell read once a row; a whole number's text in its column's own buffer.
+    std::vector<QByteArray> numbers(size_t(fields.size()));
+    std::vector<std::string_view> cells(size_t(fields.size()));
+    const auto cellText = [&](int row, int column) -> std::string_view {
+        const ds::Field* f = fields[column];
         for (const auto& [p, utf8] : typedNow)
             if (p->row == row && p->field == f)
                 return {utf8.constData(), size_t(utf8.size())};
         const ds::Cell c = d.cellAt(row, f->index());
         if (c.kind == ds::Cell::Kind::Integer) {
+            QByteArray& number = numbers[size_t(column)];
             number.setNum(c.integer);
             return {number.constData(), size_t(number.size())};
         }
         return c.kind == ds::Cell::Kind::Text ? c.utf8 : std::string_view();
     };
+    std::vector<int> typedColumns;
+    for (const ds::Field* f : typedWhen)
+        if (const qsizetype at = fields.indexOf(const_cast<ds::Field*>(f)); at >= 0)
+            typedColumns.push_back(int(at));
     const int visible = d.visibleRowCount();
     json.reserve(qsizetype(visible) * fields.size() * 16);
-    QByteArray number;
     int rows = 0;
     for (int r = 0; r < visible; ++r) {
-        const bool typed = std::any_of(typedWhen.begin(), typedWhen.end(),
-                                       [&](const ds::Field* f) { return !cellText(r, f, number).empty(); });
-        if (!typed)
+        for (int c = 0; c < fields.size(); ++c)
+            cells[size_t(c)] = cellText(r, c);
+        if (std::none_of(typedColumns.begin(), typedColumns.end(), [&](int c) { return !cells[size_t(c)].empty(); }))
             continue;
         json += rows++ ? ",[" : "[";
-        for (int c = 0; c < fields.size(); ++c) {
+        for (size_t c = 0; c < cells.size(); ++c) {
             if (c)
                 json += ',';
-            appendJsonString(json, cellText(r, fields[c], number));
+            appendJsonString(json, cells[c]);
         }
         json += ']';
     }

@@ -20,7 +20,7 @@ struct Pending {
     QString text;                     // as the field would receive it
 };
 
-// The rows of `d` with something in one of `typedWhen`, as the texts of `fields`, written
+// The rows of `d` with something in one of `typedWhen` (some of `fields`), as the texts of `fields`, written
 // as JSON text (an array of arrays of strings) straight from the cells; answers how many.
 int typedRows(const ds::ClientDataSet& d, const QList<ds::Field*>& fields, const QList<ds::Field*>& typedWhen,
               const QList<Pending>& pending, QByteArray& json);

@@ -1,6 +1,7 @@
 #include "data/DraftWriter.h"
 
 #include <QFile>
+#include <QLockFile>
 
 DraftWriter& DraftWriter::instance()
 {
@@ -20,11 +21,11 @@ DraftWriter::~DraftWriter()
     m_thread.join();
 }
 
-void DraftWriter::save(const QString& path, TypedDraft draft)
+void DraftWriter::save(const QString& path, TypedDraft draft, std::shared_ptr<QLockFile> lock)
 {
     {
-        std::lock_guard lock(m_mutex);
-        m_waiting.insert_or_assign(path, std::move(draft));
+        std::lock_guard guard(m_mutex);
+        m_waiting.insert_or_assign(path, Job{std::move(draft), std::move(lock)});
     }
     m_changed.notify_all();
 }
@@ -53,11 +54,13 @@ void DraftWriter::run()
             return;   // stopping, with nothing left to write
         auto next = m_waiting.begin();
         const QString path = next->first;
-        const TypedDraft draft = std::move(next->second);
+        const Job job = std::move(next->second);
         m_waiting.erase(next);
         m_writing = path;
         lock.unlock();
-        draft.save(path);
+        if (job.lock && !job.lock->isLocked() && TypedDraft::prepareFolder(path))
+            job.lock->tryLock(0);
+        job.draft.save(path);
         lock.lock();
         m_writing.clear();
         m_changed.notify_all();
