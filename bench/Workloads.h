@@ -19,6 +19,8 @@ Timings batchPasteNames(Context& c);
 // Salvar of as many new rows.
 Timings batchSaveNewOnly(Context& c);
 void farmSave(Context& c);
+// The draft of typed work: a paste and typing into the batch grid, drafts on against off.
+void draftCost(Context& c);
 Timings reportPaginate(Context& c, long long rows);
 Timings reportFirstPage(Context& c, long long rows);
 Timings openAnimals(Context& c, long long rows);

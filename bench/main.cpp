@@ -152,6 +152,8 @@ int main(int argc, char** argv)
             bench::batchSaveNewOnly(c);
         if (c.wants("farm_save"))
             bench::farmSave(c);
+        if (c.wants("draft_paste") || c.wants("draft_typing"))
+            bench::draftCost(c);
         if ((c.opt.server || c.opt.quick || !c.opt.only.isEmpty()) && c.wants("server_load"))
             bench::serverLoad(c, dir.path());
 

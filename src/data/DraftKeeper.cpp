@@ -1,92 +1,130 @@
 #include "data/DraftKeeper.h"
+#include "data/DraftWriter.h"
 #include "dataset/ClientDataSet.h"
-#include "dataset/Field.h"
 
-#include <QScopedValueRollback>
-#include <algorithm>
+#include <QLockFile>
 
 namespace {
-QString text(const QVariant& v)
+bool s_keeping = true;
+
+std::unique_ptr<QLockFile> lockOf(const QString& draft)
 {
-    return v.isNull() ? QString() : v.toString();
+    auto lock = std::make_unique<QLockFile>(draft + QStringLiteral(".lock"));
+    // Held as long as its program runs, however long that is; a dead holder's lock is stale.
+    lock->setStaleLockTime(0);
+    return lock;
 }
 } // namespace
 
-DraftKeeper::DraftKeeper(QString database, ds::ClientDataSet& rows, QList<ds::Field*> fields,
-                         QList<ds::Field*> typedWhen, QObject* parent)
-    : QObject(parent), m_database(std::move(database)), m_rows(rows), m_fields(std::move(fields)),
-      m_typedWhen(std::move(typedWhen))
+DraftKeeper::DraftKeeper(QString database, QString registry, std::function<TypedDraft()> typedNow, QObject* parent)
+    : QObject(parent), m_database(std::move(database)), m_registry(std::move(registry)), m_typedNow(std::move(typedNow))
 {
     m_delay.setSingleShot(true);
     m_delay.setInterval(delayMs);
     connect(&m_delay, &QTimer::timeout, this, &DraftKeeper::write);
-    // Every change restarts the wait; a burst of them ends in one write.
-    const auto later = [this] { m_delay.start(); };
-    connect(&m_rows, &ds::ClientDataSet::fieldChanged, this, later);
-    connect(&m_rows, &ds::ClientDataSet::rowAdded, this, later);
-    connect(&m_rows, &ds::ClientDataSet::rowRemoved, this, later);
-    connect(&m_rows, &ds::ClientDataSet::rowChanged, this, later);
-    connect(&m_rows, &ds::ClientDataSet::reset, this, later);
 }
 
-std::optional<TypedDraft> DraftKeeper::left() const
+DraftKeeper::~DraftKeeper() = default;
+
+QString DraftKeeper::path() const
 {
-    std::optional<TypedDraft> draft = TypedDraft::load(m_database);
-    QStringList names;
-    for (const ds::Field* f : m_fields)
-        names << f->fieldName();
-    if (draft && draft->fields != names)
+    return TypedDraft::pathFor(m_database, m_registry);
+}
+
+void DraftKeeper::own()
+{
+    m_onDisk = true;
+    if (!m_lock)
+        m_lock = lockOf(path());
+}
+
+void DraftKeeper::disown()
+{
+    m_onDisk = false;
+    m_lock.reset();
+}
+
+void DraftKeeper::takeOver()
+{
+    own();
+    // The window is opening: a moment's wait for the disk is nothing here.
+    if (!m_lock->isLocked())
+        m_lock->tryLock(0);
+}
+
+void DraftKeeper::watch(ds::ClientDataSet& d)
+{
+    const auto later = [this] { changed(); };
+    connect(&d, &ds::ClientDataSet::fieldChanged, this, later);
+    connect(&d, &ds::ClientDataSet::rowAdded, this, later);
+    connect(&d, &ds::ClientDataSet::rowRemoved, this, later);
+    connect(&d, &ds::ClientDataSet::rowChanged, this, later);
+    connect(&d, &ds::ClientDataSet::reset, this, later);
+}
+
+void DraftKeeper::changed()
+{
+    // The wait runs from the first change not yet written, not from the last one, so that
+    // steady typing is in the draft within the second too.
+    if (s_keeping && !m_delay.isActive())
+        m_delay.start();
+}
+
+std::optional<TypedDraft> DraftKeeper::left(const QStringList& fields) const
+{
+    if (!s_keeping)
         return std::nullopt;
-    return draft;
-}
-
-void DraftKeeper::restore(const TypedDraft& draft)
-{
-    ds::ControlsDisabled quiet(&m_rows);
-    // A row may come without its farm: the guard that waits for one before the next row
-    // stands aside, as Salvar asks for the missing ones.
-    const QScopedValueRollback<std::function<void(ds::ClientDataSet&)>> guardAside(m_rows.BeforeInsert, nullptr);
-    for (const QStringList& row : draft.rows) {
-        m_rows.Append();
-        for (int c = 0; c < m_fields.size() && c < row.size(); ++c) {
-            if (row[c].isEmpty())
-                continue;
-            ds::Field* field = m_fields[c];
-            const QScopedValueRollback<std::function<void(ds::Field&)>> ruleAside(field->onValidate, nullptr);
-            field->setAsString(row[c]);
-        }
-        m_rows.Post();
+    std::optional<TypedDraft> draft = TypedDraft::load(m_database, m_registry);
+    if (!draft || draft->fields != fields)
+        return std::nullopt;
+    if (!m_lock) {
+        // Work another program is typing now is not left behind.
+        const std::unique_ptr<QLockFile> probe = lockOf(path());
+        if (!probe->tryLock(0))
+            return std::nullopt;
     }
+    return draft;
 }
 
 void DraftKeeper::discard()
 {
     m_delay.stop();
-    TypedDraft::remove(m_database);
+    if (m_onDisk)
+        DraftWriter::instance().remove(path());
+    disown();
+}
+
+void DraftKeeper::writeNow()
+{
+    if (m_delay.isActive()) {
+        m_delay.stop();
+        write();
+    }
 }
 
 void DraftKeeper::write()
 {
-    TypedDraft draft;
-    draft.database = m_database;
-    draft.written = QDateTime::currentDateTime();
-    for (const ds::Field* f : m_fields)
-        draft.fields << f->fieldName();
-    if (m_rows.Active()) {
-        for (int r = 0; r < m_rows.visibleRowCount(); ++r) {
-            const bool typed = std::any_of(m_typedWhen.begin(), m_typedWhen.end(),
-                                           [&](const ds::Field* f) { return !text(m_rows.valueAt(r, f->index())).isEmpty(); });
-            if (!typed)
-                continue;
-            QStringList texts;
-            texts.reserve(m_fields.size());
-            for (const ds::Field* f : m_fields)
-                texts << text(m_rows.valueAt(r, f->index()));
-            draft.rows << texts;
-        }
+    TypedDraft draft = m_typedNow();
+    if (draft.rowCount() == 0) {
+        // Only a draft of this keeper's goes: one left by an earlier run waits for its question.
+        if (m_onDisk)
+            DraftWriter::instance().remove(path());
+        disown();
+        return;
     }
-    if (draft.rows.isEmpty())
-        TypedDraft::remove(m_database);
-    else
-        draft.save();
+    draft.database = m_database;
+    draft.registry = m_registry;
+    draft.written = QDateTime::currentDateTime();
+    own();
+    DraftWriter::instance().save(path(), std::move(draft), m_lock);
+}
+
+void DraftKeeper::setKeeping(bool on)
+{
+    s_keeping = on;
+}
+
+bool DraftKeeper::keeping()
+{
+    return s_keeping;
 }

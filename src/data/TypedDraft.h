@@ -1,8 +1,10 @@
-// Rows an operator typed and has not stored, kept in a file of their own so that a crash, a
-// kill or a power cut never costs what was typed. One file per database in the user's data
-// folder (rascunhos/<hash of the database name>.json, the name inside too), written whole or
-// not at all. A draft is only ever offered back to the operator: it never reaches the
-// database by itself.
+// Work an operator typed in a registry window and has not stored, kept in a file of its own
+// so that a crash, a kill or a power cut never costs what was typed: the batch grid's rows,
+// or the one record being included or changed (which record, and its values as read). One
+// file per database and registry in the user's data folder
+// (rascunhos/<hash of the database name>-<registry>.json, both names inside too), written
+// whole or not at all. A draft is only ever offered back to the operator: it never reaches
+// the database by itself.
 #pragma once
 
 #include <QDateTime>
@@ -11,22 +13,37 @@
 #include <optional>
 
 struct TypedDraft {
+    enum class Mode { Batch, Insert, Edit };
+
     QString database;        // as the connection names it
+    QString registry;        // the window's own: "animal", "fazenda"
+    Mode mode = Mode::Batch;
     QDateTime written;       // local time of the last write
     QStringList fields;      // the field of each column of `rows`
-    QList<QStringList> rows; // the fields' texts, exactly as typed, in order
+    QList<QStringList> rows; // the fields' texts, exactly as typed, in order; one row unless a batch
+    // A batch's rows taken straight from its cells as JSON text (an array of arrays of
+    // strings), and how many: written in place of `rows`, so that taking thousands of rows
+    // costs the window little more than copying their bytes. A loaded draft has `rows`.
+    QByteArray rowsJson;
+    int rowsInJson = 0;
+    int key = 0;             // Edit: the key of the record being changed
+    QStringList asRead;      // Edit: that record's values when the change began
 
-    // Where the draft of `database` lives.
-    static QString pathFor(const QString& database);
-    // The draft kept for `database`; none when there is no file, it cannot be read, it
-    // belongs to another database or it holds no rows.
-    static std::optional<TypedDraft> load(const QString& database);
-    static void remove(const QString& database);
+    int rowCount() const { return rowsJson.isEmpty() ? int(rows.size()) : rowsInJson; }
 
-    // Replaces the file at once (QSaveFile): a reader sees the old draft or the new one.
-    // False when it could not be written; typing goes on regardless.
-    bool save() const;
+    // Where the draft of `registry` on `database` lives.
+    static QString pathFor(const QString& database, const QString& registry);
+    // The draft kept for `registry` on `database`; none when there is no file, it cannot be
+    // read, it belongs to another database or registry, or it holds no rows.
+    static std::optional<TypedDraft> load(const QString& database, const QString& registry);
+    // Makes the folder of the file at `path`, the user's alone; false when it cannot be made.
+    static bool prepareFolder(const QString& path);
 
-    // "Recuperar os N registros digitados em DATA?"
+    // Replaces the file at `path` at once (QSaveFile): a reader sees the old draft or the new
+    // one. False when it could not be written; typing goes on regardless. Safe on any thread.
+    bool save(const QString& path) const;
+
+    // "Recuperar os N registros digitados em DATA?"; one record: "Recuperar o registro
+    // digitado em DATA?"
     QString recoverQuestion() const;
 };

@@ -1,6 +1,7 @@
 #include "views/ViewAnimal.h"
 #include "data/DraftKeeper.h"
 #include "data/FarmNames.h"
+#include "data/DraftRows.h"
 #include "data/UDados.h"
 #include "ui/DBEdit.h"
 #include "ui/DBNumberEdit.h"
@@ -29,14 +30,39 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QToolButton>
 
 TFrmAnimal* FrmAnimal = nullptr;
 
 namespace {
+const QString kRegistry = QStringLiteral("animal");
+
 void notice(const QString& text)
 {
     ui::Dialogs::current().notice(text);
 }
+
+QStringList fieldNames(const QList<ds::Field*>& fields)
+{
+    QStringList names;
+    for (const ds::Field* f : fields)
+        names << f->fieldName();
+    return names;
+}
+
+// The batch's columns and the single editor's fields share their names.
+QList<ds::Field*> batchFields()
+{
+    return {DmDados->cdsAnimalTempTAG, DmDados->cdsAnimalTempFAZENDA, DmDados->cdsAnimalTempNOME};
+}
+
+QList<ds::Field*> animalFields()
+{
+    return {DmDados->cdsAnimalTAG, DmDados->cdsAnimalFAZENDA, DmDados->cdsAnimalNOME};
+}
+
+// What a change of an animal is compared on: its own values, not its farm's name.
+constexpr int kOwnFields = 2;
 
 ui::DBNumberEdit* numberEdit(QWidget* parent, const char* name, int left, int top, const QString& field)
 {
@@ -175,10 +201,13 @@ TFrmAnimal::TFrmAnimal(QWidget* parent)
     tellRuleRefusals(*DmDados);
 
     m_farmNames = std::make_unique<farmnames::NameMatcher>();
-    TDmDados* dm = DmDados;
-    m_draft = new DraftKeeper(dm->Acesso->databaseName(), *dm->cdsAnimalTemp,
-                              {dm->cdsAnimalTempTAG, dm->cdsAnimalTempFAZENDA, dm->cdsAnimalTempNOME},
-                              {dm->cdsAnimalTempTAG, dm->cdsAnimalTempFAZENDA}, this);
+    m_draft = new DraftKeeper(DmDados->Acesso->databaseName(), kRegistry, [this] { return typedNow(); }, this);
+    m_draft->watch(*DmDados->cdsAnimalTemp);
+    m_draft->watch(*DmDados->cdsAnimal);
+    // What is being typed counts before it reaches its field.
+    connect(cxGrid2, &ui::DBGrid::cellEdited, m_draft, &DraftKeeper::changed);
+    connect(DBEdit2, &ui::DBEdit::edited, m_draft, &DraftKeeper::changed);
+    connect(DBEdit3, &ui::DBEdit::edited, m_draft, &DraftKeeper::changed);
 
     herd::addAnimalActions(*this);
 
@@ -231,21 +260,96 @@ void TFrmAnimal::FormShow(QObject*)
     offerDraft();
 }
 
+TypedDraft TFrmAnimal::typedNow() const
+{
+    TDmDados* dm = DmDados;
+    TypedDraft draft;
+    draft.fields = fieldNames(batchFields());
+    ds::ClientDataSet* animals = dm->cdsAnimal;
+    const bool changing = animals->Active()
+        && (animals->State() == ds::DataSetState::Edit || (m_keptAsNew && animals->State() == ds::DataSetState::Insert));
+    if (changing) {
+        const QList<ds::Field*> fields = animalFields();
+        QList<drafts::Pending> pending;
+        for (ui::DBNumberEdit* e : {DBEdit2, DBEdit3})
+            if (e->isModified())
+                pending << drafts::Pending{animals->RecNo(), e->field(), e->typedText()};
+        const QStringList typed = drafts::currentRow(*animals, fields, pending);
+        if (animals->State() == ds::DataSetState::Insert) {
+            draft.mode = TypedDraft::Mode::Insert;
+        } else {
+            draft.mode = TypedDraft::Mode::Edit;
+            draft.key = dm->cdsAnimalID->asInteger();
+            draft.asRead = drafts::postedRow(*animals, fields).mid(0, kOwnFields);
+            if (typed.mid(0, kOwnFields) == draft.asRead)
+                return draft;
+        }
+        draft.rows << typed;
+        return draft;
+    }
+    QList<drafts::Pending> pending;
+    if (const std::optional<ui::DBGrid::TypedCell> cell = cxGrid2->typedCell())
+        pending << drafts::Pending{cell->row, cell->field, cell->text};
+    draft.rowsInJson = drafts::typedRows(*dm->cdsAnimalTemp, batchFields(),
+                                         {dm->cdsAnimalTempTAG, dm->cdsAnimalTempFAZENDA}, pending, draft.rowsJson);
+    if (draft.rowsInJson == 0)
+        draft.rowsJson.clear();
+    return draft;
+}
+
 void TFrmAnimal::offerDraft()
 {
-    const std::optional<TypedDraft> draft = m_draft->left();
+    const std::optional<TypedDraft> draft = m_draft->left(fieldNames(batchFields()));
     if (!draft)
         return;
+    m_draft->takeOver();
     if (!ui::Dialogs::current().propose(draft->recoverQuestion())) {
         m_draft->discard();
+        return;
+    }
+    if (draft->mode != TypedDraft::Mode::Batch) {
+        restoreChange(*draft);
         return;
     }
     ControlButtons(btnIncluir);
     setBatchGridVisible(true);
     DmDados->cdsAnimalTemp->EmptyDataSet();
-    m_draft->restore(*draft);
+    drafts::appendRows(*DmDados->cdsAnimalTemp, batchFields(), draft->rows);
     DmDados->cdsAnimalTemp->First();
     cxGrid2->setFocus();
+}
+
+void TFrmAnimal::restoreChange(const TypedDraft& draft)
+{
+    ds::ClientDataSet* animals = DmDados->cdsAnimal;
+    const QList<ds::Field*> fields = animalFields();
+    const QStringList typed = draft.rows.first();
+    if (draft.mode == TypedDraft::Mode::Edit) {
+        const int row = animals->locate(DmDados->cdsAnimalID->index(), draft.key);
+        if (row >= 0) {
+            animals->setRecNo(row);
+            const QStringList stored = drafts::postedRow(*animals, fields);
+            btnAlterarClick(btnAlterar);
+            drafts::putRow(fields, typed);
+            if (stored.mid(0, kOwnFields) != draft.asRead)
+                notice(QStringLiteral("O animal de tag \"%1\" foi alterado por outro usuário depois que esta alteração "
+                                      "foi digitada: agora está gravado com a tag \"%2\" na fazenda %3. Confira o que "
+                                      "foi digitado antes de salvar, ou cancele.")
+                           .arg(draft.asRead.value(0), stored.value(0), stored.value(1)));
+            return;
+        }
+        notice(QStringLiteral("O animal de tag \"%1\", que estava sendo alterado, foi excluído por outro usuário. "
+                              "O que foi digitado foi mantido como um novo animal: salve para incluí-lo, ou cancele.")
+                   .arg(draft.asRead.value(0)));
+    }
+    // Typed in again as a new animal, which Salvar stores, as when the record went during a save.
+    TBase::btnAlterarClick(btnAlterar);
+    setBatchGridVisible(false);
+    animals->Append();
+    drafts::putRow(fields, typed);
+    m_tagBeforeEdit.clear();
+    m_keptAsNew = true;
+    DBEdit2->setFocus();
 }
 
 void TFrmAnimal::btnIncluirClick(QObject* Sender)
@@ -552,6 +656,8 @@ bool TFrmAnimal::singleSave()
     // An animal another operator deleted meanwhile is typed in again as a new one, which
     // the next Salvar stores.
     m_keptAsNew = !o.stored() && DmDados->cdsAnimal->State() == ds::DataSetState::Insert;
+    if (o.stored())
+        m_draft->discard();
     if (o.kind == Kind::FarmGone)
         notice(refusals::farmGone(o.farm));
     else if (!o.stored())

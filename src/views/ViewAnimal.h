@@ -14,6 +14,7 @@ class DraftKeeper;
 namespace farmnames {
 class NameMatcher;
 }
+struct TypedDraft;
 class QAction;
 class QLabel;
 class QPushButton;
@@ -84,19 +85,26 @@ private:
     // answers. True when stored.
     bool batchSave();
     bool singleSave();
-    // A batch a program that ended left typed: offered back, in edit mode, or dropped.
+    // What is typed so far: the batch's rows with a tag or a farm, or the animal being
+    // changed (or kept as new) when it differs from what was read.
+    TypedDraft typedNow() const;
+    // A batch or an animal a program that ended left typed: offered back, in its edit mode,
+    // or dropped.
     void offerDraft();
     // Pasted farm names as keys: the one farm whose name folds alike, else the line refused.
     void matchFarmNames(pasted::Block& block, TDmDados::FarmLookupBatch& lookups);
     // The batch rows whose tags repeat, marked with why (tip and colour) until the batch
     // is stored or dropped; none when `found` is empty.
     void markDuplicates(const duplicates::Found& found);
+    // An animal's change left typed, put back over the record (or as a new animal when the
+    // record is gone).
+    void restoreChange(const TypedDraft& draft);
 
     QString m_tagBeforeEdit;   // the animal's tag when Alterar began
     // The animal being edited was gone when it was saved: what was typed is a new row now,
     // which Salvar stores (a new row begun by Alterar on an empty list is not).
     bool m_keptAsNew = false;
-    DraftKeeper* m_draft;   // the batch's rows, kept in a draft until stored or dropped
+    DraftKeeper* m_draft;   // the batch's rows or the animal being changed, kept until stored or dropped
     QHash<QString, QString> m_marks;   // batch tags marked as repeated -> why
     std::unique_ptr<farmnames::NameMatcher> m_farmNames;   // pasted farm names -> farms
 };

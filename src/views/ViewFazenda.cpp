@@ -1,4 +1,6 @@
 #include "views/ViewFazenda.h"
+#include "data/DraftKeeper.h"
+#include "data/DraftRows.h"
 #include "data/UDados.h"
 #include "ui/DBEdit.h"
 #include "ui/Dialogs.h"
@@ -15,6 +17,23 @@
 #include <QToolButton>
 
 TFrmFazenda* FrmFazenda = nullptr;
+
+namespace {
+const QString kRegistry = QStringLiteral("fazenda");
+
+QList<ds::Field*> draftFields()
+{
+    return {DmDados->cdsFazendaNOME};
+}
+
+QStringList fieldNames(const QList<ds::Field*>& fields)
+{
+    QStringList names;
+    for (const ds::Field* f : fields)
+        names << f->fieldName();
+    return names;
+}
+} // namespace
 
 TFrmFazenda::TFrmFazenda(QWidget* parent)
     : TBase(parent)
@@ -46,6 +65,10 @@ TFrmFazenda::TFrmFazenda(QWidget* parent)
     Label1 = editLabel(GroupBox1, "Label1", QStringLiteral("Id"), 32, 40, DBEdit1);
     Label2 = editLabel(GroupBox1, "Label2", QStringLiteral("Nome"), 32, 98, DBEdit2);
 
+    m_draft = new DraftKeeper(DmDados->Acesso->databaseName(), kRegistry, [this] { return typedNow(); }, this);
+    m_draft->watch(*DmDados->cdsFazenda);
+    connect(DBEdit2, &ui::DBEdit::edited, m_draft, &DraftKeeper::changed);
+
     herd::addFarmActions(*this);
 
     // Stored with the edit tab in front; FormCreate brings the browse tab forward.
@@ -57,6 +80,9 @@ void TFrmFazenda::showEvent(QShowEvent* e)
     TBase::showEvent(e);
     if (!e->spontaneous()) {
         ui::guarded([this] { FormShow(this); });
+        // A picker serves another window's edit: a farm left typed waits for the registry.
+        if (!btnSelecionar->isEnabled())
+            ui::guarded([this] { offerDraft(); });
         // A picker starts on its target's farm, with the keyboard in the list.
         if (btnSelecionar->isEnabled()) {
             if (FazendaInicial > 0) {
@@ -74,6 +100,69 @@ void TFrmFazenda::FormShow(QObject*)
 {
     DmDados->cdsFazenda->Close();
     DmDados->cdsFazenda->Open();
+}
+
+TypedDraft TFrmFazenda::typedNow() const
+{
+    TypedDraft draft;
+    ds::ClientDataSet* cds = DmDados->cdsFazenda;
+    if (!cds->Active() || !cds->isEditing())
+        return draft;
+    const QList<ds::Field*> fields = draftFields();
+    draft.fields = fieldNames(fields);
+    QList<drafts::Pending> pending;
+    if (DBEdit2->isModified())
+        pending << drafts::Pending{cds->RecNo(), DmDados->cdsFazendaNOME, DBEdit2->typedText()};
+    const QStringList typed = drafts::currentRow(*cds, fields, pending);
+    if (cds->State() == ds::DataSetState::Insert) {
+        draft.mode = TypedDraft::Mode::Insert;
+        if (typed.join(QString()).isEmpty())
+            return draft;
+    } else {
+        draft.mode = TypedDraft::Mode::Edit;
+        draft.key = DmDados->cdsFazendaID->asInteger();
+        draft.asRead = drafts::postedRow(*cds, fields);
+        if (typed == draft.asRead)
+            return draft;
+    }
+    draft.rows << typed;
+    return draft;
+}
+
+void TFrmFazenda::offerDraft()
+{
+    const QList<ds::Field*> fields = draftFields();
+    const std::optional<TypedDraft> draft = m_draft->left(fieldNames(fields));
+    if (!draft)
+        return;
+    m_draft->takeOver();
+    if (!ui::Dialogs::current().propose(draft->recoverQuestion())) {
+        m_draft->discard();
+        return;
+    }
+    ds::ClientDataSet* cds = DmDados->cdsFazenda;
+    if (draft->mode == TypedDraft::Mode::Edit) {
+        const int row = cds->locate(DmDados->cdsFazendaID->index(), draft->key);
+        if (row >= 0) {
+            cds->setRecNo(row);
+            const QStringList stored = drafts::postedRow(*cds, fields);
+            btnAlterarClick(btnAlterar);
+            drafts::putRow(fields, draft->rows.first());
+            if (stored != draft->asRead)
+                ui::Dialogs::current().notice(
+                    QStringLiteral("A fazenda %1 foi alterada por outro usuário depois que esta alteração foi digitada: "
+                                   "o nome gravado agora é \"%2\". Confira o nome digitado antes de salvar, ou cancele.")
+                        .arg(draft->key)
+                        .arg(stored.value(0)));
+            return;
+        }
+        ui::Dialogs::current().notice(
+            QStringLiteral("A fazenda %1, que estava sendo alterada, foi excluída por outro usuário. "
+                           "O nome digitado foi mantido como uma nova fazenda: salve para incluí-la, ou cancele.")
+                .arg(draft->key));
+    }
+    btnIncluirClick(btnIncluir);
+    drafts::putRow(fields, draft->rows.first());
 }
 
 void TFrmFazenda::btnIncluirClick(QObject* Sender)
@@ -117,6 +206,7 @@ void TFrmFazenda::btnCancelarClick(QObject* Sender)
 {
     TBase::btnCancelarClick(Sender);
     DmDados->cdsFazenda->Cancel();
+    m_draft->discard();
 }
 
 QString TFrmFazenda::discardQuestion()
@@ -128,6 +218,7 @@ void TFrmFazenda::discardTyped()
 {
     if (DmDados->cdsFazenda->Active())
         DmDados->cdsFazenda->Cancel();
+    m_draft->discard();
 }
 
 bool TFrmFazenda::nomeInformado()
@@ -177,11 +268,13 @@ void TFrmFazenda::btnSalvarClick(QObject* Sender)
     }
     switch (o.kind) {
     case SaveOutcome::Kind::Stored:
+        m_draft->discard();
         break;
     case SaveOutcome::Kind::NameTaken:
         ui::Dialogs::current().notice(
             QStringLiteral("Já existe uma fazenda chamada: \"%1\". O processo será encerrado!").arg(nome));
         DmDados->cdsFazenda->Cancel();
+        m_draft->discard();   // the insert ends here, and what was typed with it
         break;
     default:
         backToEditing();

@@ -5,7 +5,9 @@
 
 #include "views/ViewBase.h"
 
+class DraftKeeper;
 class QLabel;
+struct TypedDraft;
 namespace ui { class DBEdit; }
 
 class TFrmFazenda : public TBase {
@@ -41,6 +43,13 @@ private:
     bool nomeInformado();
     // Edit mode again, with the keyboard in the name: the insert or change still pending.
     void backToEditing();
+    // The farm being included or changed, as typed so far; nothing while none is, or while
+    // a change holds the name as read.
+    TypedDraft typedNow() const;
+    // A farm a program that ended left typed: offered back, in its edit mode, or dropped.
+    void offerDraft();
+
+    DraftKeeper* m_draft;   // the farm being typed, kept in a draft until stored or dropped
 
     QString m_nameBeforeEdit;   // the farm's name when Alterar began
 };

@@ -21,6 +21,9 @@
 //     Animal registry: Incluir, ROWS buffer rows pasted (tags 001, 002... with their leading
 //     zeros, every row on farm 1), "typed N" once their draft is written, then waits to be
 //     killed.
+//   quorvel_operator typedfarm DATABASE FARM_ID NAME
+//     Farm registry: Alterar on the farm, NAME typed and left in the edit, "typed 1" once
+//     the draft is written, then waits to be killed.
 //
 // DATABASE "-" means Quorvel's own settings and opening, as the program has them. SIGINT,
 // SIGTERM and SIGHUP end the run as they end Quorvel's.
@@ -255,6 +258,17 @@ int newFarms(const QStringList& a)
     return 0;
 }
 
+// Once the registry's draft is written, says "typed N" and waits to be killed.
+[[noreturn]] void waitToBeKilled(const QString& registry, int rows)
+{
+    const QString draft = TypedDraft::pathFor(DmDados->Acesso->databaseName(), registry);
+    while (!QFile::exists(draft))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    say(QStringLiteral("typed %1").arg(rows));
+    for (;;)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 int typed(const QStringList& a)
 {
     // The data folder of the program, where its drafts are kept.
@@ -268,12 +282,22 @@ int typed(const QStringList& a)
     for (int i = 1; i <= rows; ++i)
         lines << QStringLiteral("%1\t1").arg(i, 3, 10, QLatin1Char('0'));
     w.ColarLinhas(lines.join(QLatin1Char('\n')));
-    const QString draft = TypedDraft::pathFor(DmDados->Acesso->databaseName());
-    while (!QFile::exists(draft))
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    say(QStringLiteral("typed %1").arg(rows));
-    for (;;)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    waitToBeKilled(QStringLiteral("animal"), rows);
+}
+
+int typedFarm(const QStringList& a)
+{
+    nameApplication();
+    const int id = a.value(3).toInt();
+    ScriptedDialogs dialogs;
+    TFrmFazenda w;
+    w.show();
+    while (DmDados->cdsFazendaID->asInteger() != id && !DmDados->cdsFazenda->Eof())
+        w.btnProximo->click();
+    w.btnAlterar->click();
+    w.DBEdit2->selectAll();
+    type(w.DBEdit2, a.value(4));
+    waitToBeKilled(QStringLiteral("fazenda"), 1);
 }
 
 } // namespace
@@ -305,6 +329,7 @@ int main(int argc, char** argv)
              : a[1] == QLatin1String("newfarm")  ? newFarm(a)
              : a[1] == QLatin1String("newfarms") ? newFarms(a)
              : a[1] == QLatin1String("typed")    ? typed(a)
+             : a[1] == QLatin1String("typedfarm") ? typedFarm(a)
                                                  : 2;
         DmDados = nullptr;
     } catch (const std::exception& e) {

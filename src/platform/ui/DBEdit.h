@@ -30,6 +30,8 @@ public:
 
     // Text typed and not yet handed to the field.
     bool isModified() const { return m_dirty; }
+    // What was typed, as the field would receive it when handed over.
+    QString typedText() const { return fieldText(text()); }
     // Hands what was typed to the field now; a refusal (Abort) leaves as an exception.
     void updateRecord();
 

@@ -3,6 +3,7 @@
 #include "dataset/ClientDataSet.h"
 #include "dataset/DataSource.h"
 #include "ui/DataSetModel.h"
+#include "ui/GridColumn.h"
 #include "ui/Dialogs.h"
 #include "ui/RowOrderModel.h"
 
@@ -25,6 +26,7 @@ DBGrid::DBGrid(QWidget* parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setWordWrap(false);
     connect(m_delegate, &GridDelegate::buttonPressed, this, &DBGrid::pressButton);
+    connect(m_delegate, &GridDelegate::editorEdited, this, &DBGrid::cellEdited);
     connectHeader();
     setDataEntry(false);
 }
@@ -233,6 +235,18 @@ void DBGrid::discardEditor()
 {
     if (QWidget* editor = indexWidget(currentIndex()))
         QTableView::closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+}
+
+std::optional<DBGrid::TypedCell> DBGrid::typedCell() const
+{
+    const QModelIndex cur = currentIndex();
+    QWidget* editor = cur.isValid() ? indexWidget(cur) : nullptr;
+    ds::ClientDataSet* d = dataSet();
+    const GridColumn* column = editor && d && m_model ? m_model->column(cur.column()) : nullptr;
+    if (!column || !column->field())
+        return std::nullopt;
+    // An editor is open on the current cell only, and the current row is the dataset's.
+    return TypedCell{d->RecNo(), column->field(), GridDelegate::fieldText(editor)};
 }
 
 void DBGrid::commitData(QWidget* editor)

@@ -16,6 +16,7 @@
 
 #include <QPointer>
 #include <QTableView>
+#include <optional>
 
 #include "ui/GridDelegate.h"
 
@@ -45,6 +46,14 @@ public:
     void commitEditor();
     // Closes the open cell editor, dropping what it holds (before its row goes).
     void discardEditor();
+    // The text in the open cell editor, not yet handed over: the dataset's row it belongs
+    // to, the column's field, and the text as the field would receive it.
+    struct TypedCell {
+        int row = -1;
+        ds::Field* field = nullptr;
+        QString text;
+    };
+    std::optional<TypedCell> typedCell() const;
     // Appends a row (through the dataset's guard) unless the current row is new and
     // untouched; answers whether a new row is current.
     bool appendRow();
@@ -70,6 +79,8 @@ signals:
     // The grid shows another model or dataset (or the same one afresh).
     void dataSetBound();
     void dataEntryChanged(bool on);
+    // The operator changed the text in an open cell editor.
+    void cellEdited();
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;

@@ -143,7 +143,17 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
             limitLength(edit, f->size());
     }
     edit->setAlignment(Qt::AlignVCenter | (c->alignRight() ? Qt::AlignRight : Qt::AlignLeft));
+    connect(edit, &QLineEdit::textEdited, const_cast<GridDelegate*>(this), &GridDelegate::editorEdited);
     return edit;
+}
+
+QString GridDelegate::fieldText(const QWidget* editor)
+{
+    const auto* edit = qobject_cast<const QLineEdit*>(editor);
+    if (!edit)
+        return QString();
+    const auto* number = qobject_cast<const WholeNumberValidator*>(edit->validator());
+    return number ? number->fieldText(edit->text()) : edit->text();
 }
 
 void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const

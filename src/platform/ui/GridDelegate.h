@@ -34,6 +34,8 @@ public:
     static GridColumn* columnOf(const QModelIndex& index);
     // F4 or Alt+Down: the key that presses a cell's button.
     static bool isButtonKey(const QKeyEvent* k);
+    // What an open editor of this delegate would hand to its field.
+    static QString fieldText(const QWidget* editor);
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
@@ -43,6 +45,8 @@ public:
 signals:
     // The button of a cell was pressed (from the painted button or the open editor).
     void buttonPressed(const QModelIndex& index);
+    // The operator changed the text of an open editor.
+    void editorEdited();
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
