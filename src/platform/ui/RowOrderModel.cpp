@@ -348,10 +348,6 @@ void RowOrderModel::sourceDataChanged(const QModelIndex& tl, const QModelIndex& 
 {
     if (!tl.isValid())
         return;
-    const DataSetModel* m = dataModel();
-    for (int r = tl.row(); r <= br.row(); ++r)
-        if (m_find.built())
-            m_find.updateRow(*m->dataSet(), r);
     dataChangedInSource();
     if (!m_active) {
         emit dataChanged(index(tl.row(), tl.column()), index(br.row(), br.column()), roles);
@@ -372,11 +368,7 @@ void RowOrderModel::sourceRowsAboutToBeInserted(int first, int last)
 
 void RowOrderModel::sourceRowsInserted(int first, int last)
 {
-    const DataSetModel* m = dataModel();
     const int count = last - first + 1;
-    for (int r = first; r <= last; ++r)
-        if (m_find.built())
-            m_find.insertRow(*m->dataSet(), r);
     dataChangedInSource();
     if (!m_active) {
         endInsertRows();
@@ -417,8 +409,6 @@ void RowOrderModel::sourceRowsAboutToBeRemoved(int first, int last)
 void RowOrderModel::sourceRowsRemoved(int first, int last)
 {
     m_sourceRemoval = false;
-    for (int r = last; r >= first; --r)
-        m_find.removeRow(r);
     dataChangedInSource();
     if (!m_active) {
         endRemoveRows();
