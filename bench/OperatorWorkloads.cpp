@@ -308,11 +308,9 @@ void animalWindowShots(Context& c, const QString& folder)
             std::printf("find bar: open %.3fs, first key answered %.3fs after Ctrl+F, rows shown %d\n", opened,
                         double(find.nsecsElapsed()) / 1e9, w->cxGrid1->model()->rowCount());
             shoot("animal-find-j");
+            // The window itself: a wait's progress box may have been the modal one meanwhile.
+            QTimer::singleShot(500, w, [w] { w->close(); });
         }
-    });
-    QTimer::singleShot(5500, [&] {
-        if (QWidget* w = QApplication::activeModalWidget())
-            w->close();
     });
     clock.start();
     principal.Animal1Click(principal.Animal1);

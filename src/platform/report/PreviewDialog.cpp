@@ -136,8 +136,8 @@ QToolBar* PreviewDialog::makeToolBar(const PreviewSettings& settings)
             &QAction::triggered, this, [this] { m_view->goToPage(m_view->currentPage() + 1); });
     connect(addButton(bar, QStringLiteral("»"), QStringLiteral("Última página"), QKeySequence(Qt::CTRL | Qt::Key_End)),
             &QAction::triggered, this, [this] {
-                completeDocument();
-                m_view->goToPage(m_doc->pageCount() - 1);
+                if (completeDocument())
+                    m_view->goToPage(m_doc->pageCount() - 1);
             });
     bar->addSeparator();
 
@@ -206,11 +206,18 @@ QString PreviewDialog::countText() const
     return m_doc->countPending() ? QStringLiteral("…") : QString::number(m_doc->pageCount());
 }
 
-void PreviewDialog::completeDocument()
+bool PreviewDialog::completeDocument()
 {
     if (!m_doc->countPending() || !m_whole)
-        return;
-    DocumentPtr whole = m_whole();
+        return true;
+    DocumentPtr whole;
+    try {
+        whole = m_whole();
+    } catch (const std::exception& e) {
+        // The pages at hand stay; what needs the others is not done.
+        say(QString::fromUtf8(e.what()));
+        return false;
+    }
     m_doc = whole;
     m_view->setDocument(whole);
     m_thumbs->setDocument(whole);
@@ -220,6 +227,7 @@ void PreviewDialog::completeDocument()
     }
     m_count->setText(QStringLiteral(" de %1 ").arg(countText()));
     pageChanged(m_view->currentPage());
+    return true;
 }
 
 void PreviewDialog::zoomChosen(int comboIndex)
@@ -304,9 +312,10 @@ void PreviewDialog::find(SearchDirection direction)
         WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
         ~WaitCursor() { QApplication::restoreOverrideCursor(); }
     };
+    if (!completeDocument())
+        return;
     const SearchHit hit = [&] {
         const WaitCursor wait;
-        completeDocument();
         return findText(*m_doc, text, from, direction);
     }();
     m_searched = text;
@@ -322,7 +331,8 @@ void PreviewDialog::find(SearchDirection direction)
 
 void PreviewDialog::print()
 {
-    completeDocument();
+    if (!completeDocument())
+        return;
     const PrintResult printed = printWithDialog(m_doc, m_view->currentPage(), this);
     const QString file = QDir::toNativeSeparators(printed.file);
     switch (printed.outcome) {

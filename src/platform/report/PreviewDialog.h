@@ -46,8 +46,9 @@ private:
     void zoomBy(int steps);
     void showZoom();
     void say(const QString& message);
-    // The whole document in place of the one with its count pending.
-    void completeDocument();
+    // The whole document in place of the one with its count pending; false (and said in the
+    // status bar) when it cannot be made.
+    bool completeDocument();
     QString countText() const;
 
     DocumentPtr m_doc;

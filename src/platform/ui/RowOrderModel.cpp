@@ -81,8 +81,7 @@ int RowOrderModel::pinnedRow() const
 
 void RowOrderModel::dataChangedInSource()
 {
-    // What was made of the rows as they were no longer holds; the folded rows are kept in
-    // step by the callers.
+    // What was made of the rows as they were no longer holds (a find reads the rows afresh).
     m_keys.clear();
     m_sorted.clear();
     m_matchNeedle.clear();

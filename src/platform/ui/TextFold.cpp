@@ -55,8 +55,8 @@ QString foldText(QStringView text)
 
 void appendFoldedUtf8(std::string& out, std::string_view utf8)
 {
-    // Decoded, folded and encoded again in place: a find folds every row of a list, and a
-    // round trip through QString for each non-ASCII cell cost most of that.
+    // Decoded, folded and encoded again in place: a find folds the cells of every row it
+    // looks at, and a round trip through QString for each non-ASCII one cost most of that.
     const char16_t* t = nullptr;
     const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
     const auto* end = p + utf8.size();
