@@ -9,6 +9,8 @@
 #include <QCollator>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <charconv>
 #include <cstdio>
@@ -18,6 +20,7 @@
 #include "Module.h"
 #include "data/UDados.h"
 #include "ui/DBGrid.h"
+#include "ui/FindBar.h"
 #include "ui/FindIndex.h"
 #include "ui/GridText.h"
 #include "ui/GridTools.h"
@@ -106,6 +109,53 @@ void gridFind(Context& c)
     std::snprintf(extra, sizeof extra, " index_build=%.3f slowest_key_of_word=%.4f shown_after_word=%d", build,
                   medianOf(slowest), shown);
     report("grid_find", rows, t.app, t.base, extra);
+}
+
+void findOpen(Context& c)
+{
+    AnimalWindow win(c);
+    ui::DBGrid* grid = win.w->cxGrid1;
+    ui::GridTools* tools = ui::GridTools::of(grid);
+    const ds::ClientDataSet& d = *win.m.dm.cdsAnimal;
+    const long long rows = d.RecordCount();
+
+    // The bare program folds nothing ahead: it scans the rows' texts as it holds them,
+    // folding each as it goes.
+    const Rows r(d);
+    const auto bareFoldAndScan = [&](const std::string& needle) {
+        size_t hits = 0;
+        std::string s;
+        for (size_t i = 0; i < r.size(); ++i) {
+            s = std::to_string(r.id[i]);
+            s += ui::FindIndex::kSeparator;
+            ui::appendFoldedUtf8(s, r.tag[i]);
+            s += ui::FindIndex::kSeparator + std::to_string(r.farm[i]) + ui::FindIndex::kSeparator;
+            ui::appendFoldedUtf8(s, r.name[i]);
+            hits += s.find(needle) != std::string::npos;
+        }
+        return hits;
+    };
+
+    // Ctrl+F on the grid, then "j" typed in the bar, up to the grid painted with the rows
+    // that hold it; the bar closes untimed between runs.
+    QKeyEvent ctrlF(QEvent::KeyPress, Qt::Key_F, Qt::ControlModifier);
+    QKeyEvent j(QEvent::KeyPress, Qt::Key_J, Qt::NoModifier, QStringLiteral("j"));
+    double firstKey = 0;
+    const Timings t = compare(c.opt.shortRuns, [&] {
+        QApplication::sendEvent(grid, &ctrlF);
+        if (!tools->findBar() || !tools->findBar()->isVisible())
+            throw std::runtime_error("find_open: Ctrl+F opened no find bar");
+        firstKey = seconds([&] {
+            QApplication::sendEvent(tools->findBar()->edit(), &j);
+            grid->viewport()->repaint();
+        });
+    }, [&] { bareFoldAndScan("j"); }, [&] { tools->closeFind(); });
+    if (size_t(grid->model()->rowCount()) != bareFoldAndScan("j"))
+        throw std::runtime_error("find_open: the grid and the bare scan disagree");
+    tools->closeFind();
+    char extra[96];
+    std::snprintf(extra, sizeof extra, " last_first_key=%.4f", firstKey);
+    report("find_open", rows, t.app, t.base, extra);
 }
 
 void gridSort(Context& c)

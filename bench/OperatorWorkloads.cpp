@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QToolButton>
 #include <QTimer>
 #include <functional>
@@ -19,6 +21,7 @@
 #include "report/Report.h"
 #include "reports/ViewRelatorios.h"
 #include "ui/DBGrid.h"
+#include "ui/FindBar.h"
 #include "ui/GridTools.h"
 #include "views/ViewAnimal.h"
 
@@ -154,6 +157,78 @@ Timings batchSave(Context& c, long long rows)
     return result;
 }
 
+Timings saveWithoutTagIndex(Context& c, long long rows)
+{
+    // The database as another program made it: the same tables, no index on ANIMAL.TAG.
+    {
+        auto conn = db::Connection::attach(c.params);
+        auto tx = conn->startTransaction();
+        conn->execute(QStringLiteral("drop index ix_animal_tag"), {}, *tx);
+        tx->commit();
+    }
+    Module m(c.params);
+    Bare bare(c.params.database, c.params.user, c.params.password);
+    ds::ClientDataSet* animals = m.dm.cdsAnimal;
+    QElapsedTimer sinceOpen;
+    sinceOpen.start();
+    double indexAt = -1;
+    QObject::connect(&m.dm, &TDmDados::tagIndexNotice, [&](const QString& line) {
+        if (line.endsWith(QLatin1Char('.')) || line.isEmpty())
+            indexAt = double(sinceOpen.nsecsElapsed()) / 1e9;
+    });
+    TFrmAnimal* w = new TFrmAnimal();
+    FrmAnimal = w;
+    w->resize(919, 543);
+    w->show();
+    long long nextTag = 700000000, nextBareTag = 710000000;
+    const int n = 40;
+    const auto save = [&] {
+        w->btnIncluirClick(w->btnIncluir);
+        for (int i = 0; i < n; ++i) {
+            if (i > 0)
+                m.dm.cdsAnimalTemp->Append();
+            m.dm.cdsAnimalTempTAG->setAsString(QString::number(nextTag++));
+            m.dm.cdsAnimalTempFAZENDA->setAsInteger(1 + i % c.opt.animalFarms);
+        }
+        m.dm.cdsAnimalTemp->Post();
+        const double s = seconds([&] {
+            w->btnSalvarClick(w->btnSalvar);
+            w->cxGrid1->viewport()->repaint();
+        });
+        if (m.dm.cdsAnimalTemp->RecordCount() != 0)
+            throw std::runtime_error("save_without_tag_index: the batch was not stored");
+        return s;
+    };
+    // The first Salvar as soon as the window is up, while the index is being added.
+    const double first = save();
+    while (indexAt < 0 && sinceOpen.elapsed() < 120000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    const bool indexed = m.dm.catalogue().animalTagIndexed();
+    const Timings t = alternate(c.opt.runs, [&] {
+        settle(animals);
+        return save();
+    }, [&] {
+        settle(animals);
+        const double s = seconds([&] { bare.batchInsertOnly(n, c.opt.animalFarms, nextBareTag); });
+        nextBareTag += n;
+        return s;
+    });
+    settle(animals);
+    FrmAnimal = nullptr;
+    delete w;
+    if (!indexed) {   // the later workloads run on the database as Quorvel makes it
+        auto conn = db::Connection::attach(c.params);
+        auto tx = conn->startTransaction();
+        conn->execute(QStringLiteral("create index ix_animal_tag on animal (tag)"), {}, *tx);
+        tx->commit();
+    }
+    char extra[160];
+    std::snprintf(extra, sizeof extra, " batch=%d first_save=%.3f index_added_after=%.3f indexed=%d", n, first, indexAt,
+                  int(indexed));
+    report("save_without_tag_index", rows, t.app, t.base, extra);
+    return t;
+}
+
 Timings reportFirstPage(Context& c, long long rows)
 {
     Module m(c.params);
@@ -218,12 +293,47 @@ void animalWindowShots(Context& c, const QString& folder)
     QTimer::singleShot(500, [&] { shoot("animal-0.5s"); });
     QTimer::singleShot(5000, [&] {
         shoot("animal-5s");
-        if (QWidget* w = QApplication::activeModalWidget())
-            w->close();
+        // Ctrl+F and a first key, as the operator types them, then what the grid shows.
+        if (TFrmAnimal* w = FrmAnimal) {
+            ui::GridTools* tools = ui::GridTools::of(w->cxGrid1);
+            QKeyEvent ctrlF(QEvent::KeyPress, Qt::Key_F, Qt::ControlModifier);
+            QKeyEvent j(QEvent::KeyPress, Qt::Key_J, Qt::NoModifier, QStringLiteral("j"));
+            QElapsedTimer find;
+            find.start();
+            QApplication::sendEvent(w->cxGrid1, &ctrlF);
+            const double opened = double(find.nsecsElapsed()) / 1e9;
+            if (tools->findBar())
+                QApplication::sendEvent(tools->findBar()->edit(), &j);
+            w->cxGrid1->viewport()->repaint();
+            std::printf("find bar: open %.3fs, first key answered %.3fs after Ctrl+F, rows shown %d\n", opened,
+                        double(find.nsecsElapsed()) / 1e9, w->cxGrid1->model()->rowCount());
+            shoot("animal-find-j");
+            // The window itself: a wait's progress box may have been the modal one meanwhile.
+            QTimer::singleShot(500, w, [w] { w->close(); });
+        }
     });
     clock.start();
     principal.Animal1Click(principal.Animal1);
+    beat.stop();
     std::printf("longest pause of the event loop from 0.1 s to 5 s: %.3fs\n", longest);
+
+    // The animal listing from the menu, grabbed 0.1 s, 0.5 s and 1.5 s after the click.
+    const auto shootPreview = [&](const char* name) {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            const QString file = folder + QStringLiteral("/%1.png").arg(QString::fromLatin1(name));
+            w->grab().save(file);
+            std::printf("shot %s at %.3fs\n", qPrintable(file), double(clock.nsecsElapsed()) / 1e9);
+        }
+    };
+    QTimer::singleShot(100, [&] { shootPreview("listing-0.1s"); });
+    QTimer::singleShot(500, [&] { shootPreview("listing-0.5s"); });
+    QTimer::singleShot(1500, [&] {
+        shootPreview("listing-1.5s");
+        if (QWidget* w = QApplication::activeModalWidget())
+            w->close();
+    });
+    clock.restart();
+    principal.Animais1Click(principal.Animais1);
 }
 
 } // namespace bench

@@ -18,17 +18,22 @@ Timings batchPasteNames(Context& c);
 // Salvar of a batch with repeated tags answered "Salvar só as novas", against the plain
 // Salvar of as many new rows.
 Timings batchSaveNewOnly(Context& c);
+// A batch of 40 saved on a database without the index on ANIMAL.TAG (dropped first).
+Timings saveWithoutTagIndex(Context& c, long long rows);
 void farmSave(Context& c);
 // The draft of typed work: a paste and typing into the batch grid, drafts on against off.
 void draftCost(Context& c);
 Timings reportPaginate(Context& c, long long rows);
 Timings reportFirstPage(Context& c, long long rows);
 Timings openAnimals(Context& c, long long rows);
-// The animal window opened from the menu, grabbed 0.1 s, 0.5 s and 5 s after the click.
+// The animal window opened from the menu, grabbed 0.1 s, 0.5 s and 5 s after the click and
+// after Ctrl+F and a key; then the animal listing, grabbed as it opens.
 void animalWindowShots(Context& c, const QString& folder);
 void reportPdf(Context& c);
 void gridScroll(Context& c);
 void gridFind(Context& c);
+// Ctrl+F on the animal grid to the first keystroke answered.
+void findOpen(Context& c);
 void gridSort(Context& c);
 void exportCsv(Context& c);
 void startup(Context& c);

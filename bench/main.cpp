@@ -5,7 +5,8 @@
 //
 // server_load runs with --server or --quick, or when named; it starts its own server on --port.
 // --shots DIR: only opens the animal window from the menu and saves what it shows 0.1 s,
-// 0.5 s and 5 s after the click (run it under xvfb-run with QT_QPA_PLATFORM=xcb).
+// 0.5 s and 5 s after the click, then after Ctrl+F and a first key; then the animal listing
+// 0.1 s, 0.5 s and 1.5 s after its click (run it under xvfb-run with QT_QPA_PLATFORM=xcb).
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -126,6 +127,8 @@ int main(int argc, char** argv)
             bench::gridScroll(c);
         if (c.wants("grid_find"))
             bench::gridFind(c);
+        if (c.wants("find_open"))
+            bench::findOpen(c);
         if (c.wants("grid_sort"))
             bench::gridSort(c);
         if (c.wants("export_csv"))
@@ -144,6 +147,8 @@ int main(int argc, char** argv)
             bench::restoreVerify(c, c.opt.rows);
         if (c.wants("batch_save"))
             keep("batch_save", c.opt.rows, bench::batchSave(c, c.opt.rows), c.opt.batch);
+        if (c.wants("save_without_tag_index"))
+            bench::saveWithoutTagIndex(c, c.opt.rows);
         if (c.wants("batch_paste"))
             bench::batchPaste(c);
         if (c.wants("batch_paste_names"))

@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "DmFixture.h"
+#include "data/DuplicateTags.h"
 #include "dataset/Abort.h"
 #include "dataset/DataSetError.h"
 #include "ui/Dialogs.h"
@@ -232,6 +233,38 @@ private slots:
         if (farmKey)
             f->isql(QStringLiteral("alter table animal drop constraint fk_animal_fazenda;"));
         QCOMPARE(facts.farmKeyEnforced(), farmKey);
+    }
+
+    // A database without the tag index gets it once, in the background, where the login may
+    // add it (SYSDBA here); where the engine refuses (an index of that name lies inactive)
+    // nothing changes. The operator hears of it in one line, and the stored tag is found.
+    void tagIndexAddedInTheBackground_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("added");
+        QTest::newRow("no tag index") << "drop index ix_animal_tag;" << true;
+        QTest::newRow("an inactive one in the way") << "alter index ix_animal_tag inactive;" << false;
+    }
+    void tagIndexAddedInTheBackground()
+    {
+        QFETCH(QString, sql);
+        QFETCH(bool, added);
+        f->isql(sql);
+        QSignalSpy notices(DmDados, &TDmDados::tagIndexNotice);
+        DmDados->ensureTagIndex();
+        QCOMPARE(notices.size(), 1);
+        QVERIFY(!notices.first().first().toString().isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 2, 30000);
+        QCOMPARE(notices.last().first().toString().isEmpty(), !added);
+        QCOMPARE(DmDados->catalogue().animalTagIndexed(), added);
+        DmDados->ensureTagIndex();   // once for the connection
+        QCOMPARE(notices.size(), 2);
+        QCOMPARE(f->isql(QStringLiteral("select count(*) from rdb$indices where rdb$relation_name = 'ANIMAL' "
+                                        "and coalesce(rdb$index_inactive, 0) = 0 and rdb$index_name = 'IX_ANIMAL_TAG';"))
+                     .contains(QLatin1Char('1')),
+                 added);
+        const duplicates::Found found = duplicates::inBatch(*DmDados, {QStringLiteral("100"), QStringLiteral("101")});
+        QCOMPARE(found.tags, QStringList{QStringLiteral("100")});
     }
 
     void theDatabaseRefusesAnAnimalOfAMissingFarm()

@@ -57,6 +57,23 @@ private:
     int m_rows;
 };
 
+// The same rows, of which only the first `atHand` are known until rowCount() is asked.
+class CountLaterPipeline : public CountingPipeline {
+public:
+    CountLaterPipeline(int rows, int atHand) : CountingPipeline(rows), m_atHand(atHand) {}
+    int rowCount() const override
+    {
+        counted = true;
+        return CountingPipeline::rowCount();
+    }
+    bool rowCountAtHand() const override { return counted; }
+    int rowsAtHand() const override { return counted ? rowCount() : m_atHand; }
+    mutable bool counted = false;
+
+private:
+    int m_atHand;
+};
+
 // Rows of the given ids and names.
 class NamesPipeline : public Pipeline {
 public:
@@ -639,6 +656,39 @@ private slots:
         });
         l.report.Print();   // returns when the preview closes
         QVERIFY(checked);
+    }
+
+    // A list whose count would wait opens with the whole pages of the rows at hand, saying
+    // "de …", and the count follows once the first page is on screen.
+    void previewShowsTheRowsAtHandThenTheCount()
+    {
+        CountLaterPipeline data(1000, 100);
+        Listing l(&data);
+        const DocumentPtr first = l.report.generateAtHand();
+        QVERIFY(first->countPending());
+        QVERIFY(!data.counted);
+        QCOMPARE(first->pageCount(), 100 / kRowsPerPage);
+        QCOMPARE(textsOf(first->page(0), QStringLiteral("pages")), QStringList{QStringLiteral("Página 1 de …")});
+
+        bool checked = false;
+        WhenModal<PreviewDialog> watch([&](PreviewDialog& preview) {
+            QTRY_VERIFY(!preview.document()->countPending());
+            const int pages = (1000 + kRowsPerPage - 1) / kRowsPerPage;
+            QCOMPARE(preview.document()->pageCount(), pages);
+            QCOMPARE(textsOf(preview.document()->page(0), QStringLiteral("pages")),
+                     QStringList{QStringLiteral("Página 1 de %1").arg(pages)});
+            QCOMPARE(preview.thumbnails()->model()->rowCount(), pages);
+            QCOMPARE(preview.findChild<QSpinBox*>()->maximum(), pages);
+            preview.pageView()->goToPage(pages - 1);
+            QCOMPARE(preview.pageView()->currentPage(), pages - 1);
+            QTRY_COMPARE(preview.pageView()->lastPaintedPages().second, pages - 1);
+            checked = true;
+        });
+        l.report.Print();
+        QVERIFY(checked);
+
+        // Known at once: the whole report straight away.
+        QVERIFY(!l.report.generateAtHand()->countPending());
     }
 
     void previewOfAMillionRowsDrawsOnlyThePagesOnScreen()

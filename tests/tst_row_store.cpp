@@ -1,6 +1,7 @@
 // The dataset's row store against a plain vector of optional values, through random appends,
-// assignments, removals and lookups: row ids kept as runs, texts rewritten in place, and
-// repeated texts kept once in a dictionary whose indexes widen past 16 bits.
+// assignments, removals and lookups: row ids kept as runs, whole numbers as offsets in blocks
+// that widen when a number falls out of reach, texts rewritten in place, and repeated texts
+// kept once in a dictionary whose indexes widen past 16 bits.
 #include <QtTest>
 
 #include <optional>
@@ -62,7 +63,8 @@ class TestRowStore : public QObject {
 private slots:
     // Random work on four columns (integer, text, repeated text, integer); `names` is how
     // many distinct texts the repeated column draws from, `gaps` how often an appended id
-    // skips some, `removals` the weight of removing a row against appending one.
+    // skips some, `removals` the weight of removing a row against appending one, `spread`
+    // how far apart the whole numbers lie (0: anywhere in 32 bits).
     void matchesAPlainReference_data()
     {
         QTest::addColumn<int>("seed");
@@ -70,10 +72,13 @@ private slots:
         QTest::addColumn<int>("names");
         QTest::addColumn<int>("gaps");
         QTest::addColumn<int>("removals");
-        QTest::newRow("mixed") << 1 << 6000 << 20 << 10 << 3;
-        QTest::newRow("mostly removals") << 2 << 6000 << 5 << 0 << 9;
-        QTest::newRow("every id skips") << 3 << 4000 << 50 << 1 << 4;
-        QTest::newRow("names past 16 bits") << 4 << 200000 << 1 << 0 << 1;
+        QTest::addColumn<int>("spread");
+        QTest::newRow("mixed") << 1 << 6000 << 20 << 10 << 3 << 0;
+        QTest::newRow("mostly removals") << 2 << 6000 << 5 << 0 << 9 << 0;
+        QTest::newRow("every id skips") << 3 << 4000 << 50 << 1 << 4 << 0;
+        QTest::newRow("names past 16 bits") << 4 << 200000 << 1 << 0 << 1 << 0;
+        QTest::newRow("numbers within a block's reach") << 5 << 30000 << 20 << 10 << 2 << 30000;
+        QTest::newRow("numbers some blocks cannot reach") << 6 << 30000 << 20 << 0 << 2 << 150000;
     }
     void matchesAPlainReference()
     {
@@ -82,8 +87,10 @@ private slots:
         QFETCH(int, names);
         QFETCH(int, gaps);
         QFETCH(int, removals);
+        QFETCH(int, spread);
         std::mt19937 rnd{quint32(seed)};
         const auto pick = [&](int n) { return int(rnd() % quint32(n)); };
+        const auto number = [&] { return spread ? qint32(-1000 + pick(spread)) : qint32(rnd()); };
         // names == 1: every appended row brings a name never seen, to push the dictionary
         // past 65,535 texts.
         int fresh = 0;
@@ -107,7 +114,7 @@ private slots:
                 ref.push_back({id, std::vector<RefCell>(kKinds.size())});
                 const int r = int(ref.size()) - 1;
                 if (pick(5)) {
-                    const qint32 v = qint32(rnd());
+                    const qint32 v = number();
                     s.setInteger(r, 0, v);
                     ref.back().cells[0] = v;
                 }
@@ -123,7 +130,7 @@ private slots:
                     s.setNull(r, col);
                     ref[size_t(r)].cells[size_t(col)].reset();
                 } else if (kKinds[size_t(col)] == ColumnKind::Integer) {
-                    const qint32 v = qint32(rnd());
+                    const qint32 v = number();
                     s.setInteger(r, col, v);
                     ref[size_t(r)].cells[size_t(col)] = v;
                 } else {

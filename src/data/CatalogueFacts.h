@@ -19,6 +19,8 @@ public:
     bool farmKeyEnforced();
     // Whether ANIMAL.TAG leads an active index.
     bool animalTagIndexed();
+    // The index was added since: asked again at the next need.
+    void forgetTagIndex() { m_tagIndex.reset(); }
     // Whether an active unique index (the primary key's, say) holds FAZENDA.ID alone: then
     // each animal has one row in the join with its farm.
     bool farmIdUnique();

@@ -1,4 +1,5 @@
 #include "data/UDados.h"
+#include "data/TagIndexBuilder.h"
 #include "data/OpenDatabase.h"
 #include "data/IntegrityGuards.h"
 #include "data/Settings.h"
@@ -53,6 +54,8 @@ TDmDados::TDmDados(db::BackgroundAttach& acesso, QObject* owner)
 
 TDmDados::~TDmDados()
 {
+    // An index still being added is given up (its thread joined) before anything else goes.
+    delete m_tagIndexBuilder;
     // Datasets and sources are QObject children; they go before the connection they use.
     delete dsAnimalTemp;
     delete cdsAnimalTemp;
@@ -196,6 +199,24 @@ TDmDados::FarmLookupBatch::FarmLookupBatch(TDmDados& dm, Unknown unknown)
 TDmDados::FarmLookupBatch::~FarmLookupBatch()
 {
     m_dm.m_lookupBatch = nullptr;
+}
+
+void TDmDados::ensureTagIndex()
+{
+    if (m_tagIndexBuilder || m_catalogue->animalTagIndexed())
+        return;
+    m_tagIndexBuilder = new TagIndexBuilder(this);
+    connect(m_tagIndexBuilder, &TagIndexBuilder::finished, this, [this](TagIndexBuilder::State state) {
+        if (state == TagIndexBuilder::State::Built) {
+            m_catalogue->forgetTagIndex();
+            emit tagIndexNotice(QStringLiteral("Índice de TAG criado no banco de dados."));
+        } else {
+            // Not this login's to add, or another operator's doing it: the check reads on.
+            emit tagIndexNotice(QString());
+        }
+    });
+    m_tagIndexBuilder->start(Acesso->params());
+    emit tagIndexNotice(QStringLiteral("Criando o índice de TAG no banco de dados (uma única vez)…"));
 }
 
 void TDmDados::cdsAnimalFAZENDAValidate(ds::Field& Sender)

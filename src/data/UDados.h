@@ -23,6 +23,7 @@
 namespace db {
 class BackgroundAttach;
 }
+class TagIndexBuilder;
 
 class TDmDados : public QObject {
     Q_OBJECT
@@ -60,6 +61,9 @@ public:
 
     // What is known of this connection's catalogue.
     CatalogueFacts& catalogue() { return *m_catalogue; }
+    // Where ANIMAL.TAG has no index, starts adding it in the background, once for the
+    // connection; tagIndexNotice tells how it goes.
+    void ensureTagIndex();
 
     // ---- the operations an operator starts. Each works on what is typed in the datasets
     // and answers what became of it; a database error leaves as an exception, and what was
@@ -121,6 +125,9 @@ signals:
     // A rule of the module refused a value or a row: why, as the operator reads it. The
     // window whose typing set the rule off tells it.
     void ruleRefused(const QString& why);
+    // One line on the tag index being added, for the operator; empty when there is nothing
+    // (more) to say.
+    void tagIndexNotice(const QString& line);
 
 private:
     void load(std::unique_ptr<db::Connection> acesso);
@@ -141,6 +148,7 @@ private:
     std::unique_ptr<db::SqlQuery> m_sqlFazenda, m_sqlAnimal, m_sqlQuery;
     std::unique_ptr<ds::DataSetProvider> m_dspFazenda, m_dspAnimal;
     FarmLookupBatch* m_lookupBatch = nullptr;
+    TagIndexBuilder* m_tagIndexBuilder = nullptr;
 };
 
 extern TDmDados* DmDados;

@@ -34,6 +34,18 @@ int DataSetPipeline::rowCount() const
     return d->expectedRowCount();
 }
 
+bool DataSetPipeline::rowCountAtHand() const
+{
+    ds::ClientDataSet* d = dataSet();
+    return !d || !d->Active() || d->rowCountKnown();
+}
+
+int DataSetPipeline::rowsAtHand() const
+{
+    ds::ClientDataSet* d = dataSet();
+    return d && d->Active() ? d->visibleRowCount() : 0;
+}
+
 int DataSetPipeline::fieldIndex(const QString& name) const
 {
     ds::ClientDataSet* d = dataSet();

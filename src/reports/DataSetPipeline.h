@@ -29,6 +29,8 @@ public:
     // definitions, makes them from the dataset's fields.
     void open() override;
     int rowCount() const override;
+    bool rowCountAtHand() const override;
+    int rowsAtHand() const override;
     int fieldIndex(const QString& name) const override;
     QString text(int row, int field) const override;
 

@@ -21,6 +21,9 @@
 #include "ui/KeyActions.h"
 
 #include <QAction>
+#include <QBoxLayout>
+#include <QLabel>
+#include <QTimer>
 #include <QScopedValueRollback>
 #include <algorithm>
 #include <QClipboard>
@@ -211,6 +214,25 @@ TFrmAnimal::TFrmAnimal(QWidget* parent)
 
     herd::addAnimalActions(*this);
 
+    // A line under the list while the database gets its tag index; gone a while after.
+    lblIndiceTag = new QLabel(TabSheet1);
+    lblIndiceTag->setObjectName(QStringLiteral("lblIndiceTag"));
+    lblIndiceTag->hide();
+    if (auto* browse = qobject_cast<QBoxLayout*>(TabSheet1->layout()))
+        browse->addWidget(lblIndiceTag);
+    auto* hideNotice = new QTimer(this);
+    hideNotice->setSingleShot(true);
+    hideNotice->setInterval(8000);
+    connect(hideNotice, &QTimer::timeout, lblIndiceTag, &QWidget::hide);
+    connect(dm, &TDmDados::tagIndexNotice, this, [this, hideNotice](const QString& line) {
+        lblIndiceTag->setText(line);
+        lblIndiceTag->setVisible(!line.isEmpty());
+        if (line.endsWith(QLatin1Char('.')))
+            hideNotice->start();
+        else
+            hideNotice->stop();
+    });
+
     // Stored with the edit tab in front; FormCreate brings the browse tab forward.
     PageControl1->setCurrentIndex(1);
 }
@@ -257,6 +279,7 @@ void TFrmAnimal::FormShow(QObject*)
 {
     DmDados->cdsAnimal->Close();
     DmDados->cdsAnimal->Open();
+    DmDados->ensureTagIndex();
     offerDraft();
 }
 

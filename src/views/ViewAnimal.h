@@ -37,6 +37,7 @@ public:
     QLabel* Label2;                 // "TAG", over DBEdit2
     ui::DBEdit* DBEdit1;            // the current animal's key, read-only
     QLabel* Label3;                 // "Fazenda", over DBEdit3
+    QLabel* lblIndiceTag;           // under the list: the tag index being added
     QPushButton* BitBtn1;           // opens the farm picker for the current animal
     ui::DBEdit* DBEdit4;            // the current animal's farm name, read-only
     ui::DBGrid* cxGrid2;            // the batch grid of new animals; covers the editors while shown

@@ -78,6 +78,8 @@ public:
     // The visible rows once the list is complete: while rows still come, a count statement's
     // answer with what was added or removed here meanwhile.
     int expectedRowCount();
+    // Whether expectedRowCount() answers at once, without a count or a read.
+    bool rowCountKnown() const { return fetchComplete() || m_fetch.countKnown(); }
     // The first row whose field holds `value` among all rows, fetching as far as it takes; -1.
     int locate(int field, const QVariant& value);
 

@@ -112,7 +112,8 @@ ColumnKind RowStore::kindOf(const Field& f)
 
 void RowStore::setColumns(const std::vector<ColumnKind>& kinds)
 {
-    m_cols.assign(kinds.size(), Column());
+    m_cols.clear();
+    m_cols.resize(kinds.size());
     for (size_t i = 0; i < kinds.size(); ++i)
         m_cols[i].kind = kinds[i];
     clear();
@@ -136,11 +137,9 @@ void RowStore::reserve(size_t rows)
         switch (c.kind) {
         case ColumnKind::Integer:
             c.ints.reserve(rows);
-            c.nulls.reserve(rows);
             break;
         case ColumnKind::Text:
             c.offsets.reserve(rows);
-            c.lengths.reserve(rows);
             break;
         case ColumnKind::RepeatedText:
             if (c.wide)
@@ -155,10 +154,8 @@ void RowStore::reserve(size_t rows)
 void RowStore::shrinkToFit()
 {
     for (Column& c : m_cols) {
-        c.ints.shrink_to_fit();
-        c.nulls.shrink_to_fit();
+        c.ints.shrinkToFit();
         c.offsets.shrink_to_fit();
-        c.lengths.shrink_to_fit();
         c.narrow.shrink_to_fit();
         c.wideIndexes.shrink_to_fit();
         c.dict.arena.shrink_to_fit();
@@ -206,7 +203,7 @@ int RowStore::find(int col, const QVariant& v) const
         const QByteArray wanted = v.toString().toUtf8();
         const std::string_view w(wanted.constData(), size_t(wanted.size()));
         for (int r = 0; r < rows; ++r)
-            if (c.lengths[size_t(r)] != kNull && utf8(r, col) == w)
+            if (c.offsets[size_t(r)] != kNullText && textAt(c.offsets[size_t(r)]) == w)
                 return r;
         return -1;
     }
@@ -228,7 +225,7 @@ int RowStore::find(int col, const QVariant& v) const
     if (!ok)
         return -1;
     for (int r = 0; r < rows; ++r)
-        if (c.ints[size_t(r)] == wanted && !c.nulls[size_t(r)])
+        if (!c.ints.isNull(size_t(r)) && c.ints.get(size_t(r)) == wanted)
             return r;
     return -1;
 }
@@ -240,12 +237,10 @@ int RowStore::appendRow(quint32 id)
     for (Column& c : m_cols) {
         switch (c.kind) {
         case ColumnKind::Integer:
-            c.ints.push_back(0);
-            c.nulls.push_back(true);
+            c.ints.appendNull();
             break;
         case ColumnKind::Text:
-            c.offsets.push_back(0);
-            c.lengths.push_back(kNull);
+            c.offsets.push_back(kNullText);
             break;
         case ColumnKind::RepeatedText:
             if (c.wide)
@@ -281,12 +276,10 @@ void RowStore::removeRow(int row)
     for (Column& c : m_cols) {
         switch (c.kind) {
         case ColumnKind::Integer:
-            c.ints.erase(c.ints.begin() + row);
-            c.nulls.erase(c.nulls.begin() + row);
+            c.ints.erase(size_t(row));
             break;
         case ColumnKind::Text:
             c.offsets.erase(c.offsets.begin() + row);
-            c.lengths.erase(c.lengths.begin() + row);
             break;
         case ColumnKind::RepeatedText:
             if (c.wide)
@@ -303,9 +296,9 @@ bool RowStore::isNull(int row, int col) const
     const Column& c = m_cols[size_t(col)];
     switch (c.kind) {
     case ColumnKind::Integer:
-        return c.nulls[size_t(row)];
+        return c.ints.isNull(size_t(row));
     case ColumnKind::Text:
-        return c.lengths[size_t(row)] == kNull;
+        return c.offsets[size_t(row)] == kNullText;
     case ColumnKind::RepeatedText:
         return c.index(size_t(row)) == 0;
     }
@@ -317,14 +310,14 @@ Cell RowStore::cell(int row, int col) const
     const Column& c = m_cols[size_t(col)];
     switch (c.kind) {
     case ColumnKind::Integer:
-        if (c.nulls[size_t(row)])
+        if (c.ints.isNull(size_t(row)))
             break;
-        return {Cell::Kind::Integer, c.ints[size_t(row)], {}};
+        return {Cell::Kind::Integer, c.ints.get(size_t(row)), {}};
     case ColumnKind::Text: {
-        const quint16 len = c.lengths[size_t(row)];
-        if (len == kNull)
+        const quint32 at = c.offsets[size_t(row)];
+        if (at == kNullText)
             break;
-        return {Cell::Kind::Text, 0, std::string_view(m_arena.data() + c.offsets[size_t(row)], len)};
+        return {Cell::Kind::Text, 0, textAt(at)};
     }
     case ColumnKind::RepeatedText:
         if (const quint32 index = c.index(size_t(row)))
@@ -336,7 +329,8 @@ Cell RowStore::cell(int row, int col) const
 
 qint32 RowStore::integer(int row, int col) const
 {
-    return m_cols[size_t(col)].ints[size_t(row)];
+    const PackedInts& ints = m_cols[size_t(col)].ints;
+    return ints.isNull(size_t(row)) ? 0 : ints.get(size_t(row));
 }
 
 std::string_view RowStore::utf8(int row, int col) const
@@ -346,10 +340,29 @@ std::string_view RowStore::utf8(int row, int col) const
         const quint32 index = c.index(size_t(row));
         return index == 0 ? std::string_view() : c.dict.text(index);
     }
-    const quint16 len = c.lengths[size_t(row)];
-    if (len == kNull)
-        return {};
-    return std::string_view(m_arena.data() + c.offsets[size_t(row)], len);
+    const quint32 at = c.offsets[size_t(row)];
+    return at == kNullText ? std::string_view() : textAt(at);
+}
+
+std::string_view RowStore::textAt(quint32 offset) const
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(m_arena.data()) + offset;
+    if (p[0] != kLongText)
+        return std::string_view(reinterpret_cast<const char*>(p + 1), p[0]);
+    const size_t len = size_t(p[1]) | size_t(p[2]) << 8;
+    return std::string_view(reinterpret_cast<const char*>(p + 3), len);
+}
+
+void RowStore::appendText(std::string_view s)
+{
+    if (s.size() < kLongText) {
+        m_arena.push_back(char(s.size()));
+    } else {
+        m_arena.push_back(char(kLongText));
+        m_arena.push_back(char(s.size() & 0xFF));
+        m_arena.push_back(char(s.size() >> 8));
+    }
+    m_arena.append(s.data(), s.size());
 }
 
 QVariant RowStore::value(int row, int col) const
@@ -368,10 +381,10 @@ void RowStore::setNull(int row, int col)
     Column& c = m_cols[size_t(col)];
     switch (c.kind) {
     case ColumnKind::Integer:
-        c.nulls[size_t(row)] = true;
+        c.ints.setNull(size_t(row));
         break;
     case ColumnKind::Text:
-        c.lengths[size_t(row)] = kNull;
+        c.offsets[size_t(row)] = kNullText;
         break;
     case ColumnKind::RepeatedText:
         c.setIndex(size_t(row), 0);
@@ -381,9 +394,7 @@ void RowStore::setNull(int row, int col)
 
 void RowStore::setInteger(int row, int col, qint32 v)
 {
-    Column& c = m_cols[size_t(col)];
-    c.ints[size_t(row)] = v;
-    c.nulls[size_t(row)] = false;
+    m_cols[size_t(col)].ints.set(size_t(row), v);
 }
 
 void RowStore::setUtf8(int row, int col, std::string_view s)
@@ -393,16 +404,28 @@ void RowStore::setUtf8(int row, int col, std::string_view s)
         c.setIndex(size_t(row), c.dict.intern(s));
         return;
     }
-    checkLength(s, m_arena.size(), kNull);
-    // Texts up to the length already there are rewritten in place; longer ones go to the end.
-    const quint16 old = c.lengths[size_t(row)];
-    if (old != kNull && s.size() <= old) {
-        std::memcpy(m_arena.data() + c.offsets[size_t(row)], s.data(), s.size());
-    } else {
-        c.offsets[size_t(row)] = quint32(m_arena.size());
-        m_arena.append(s.data(), s.size());
+    checkLength(s, m_arena.size() + 3, kNull);
+    // Texts up to the length already there, whose length takes as many bytes, are
+    // rewritten in place; others go to the end.
+    const quint32 at = c.offsets[size_t(row)];
+    if (at != kNullText) {
+        const std::string_view old = textAt(at);
+        if (s.size() <= old.size() && (s.size() < kLongText) == (old.size() < kLongText)) {
+            auto* p = reinterpret_cast<unsigned char*>(m_arena.data()) + at;
+            if (s.size() < kLongText) {
+                p[0] = static_cast<unsigned char>(s.size());
+                ++p;
+            } else {
+                p[1] = static_cast<unsigned char>(s.size() & 0xFF);
+                p[2] = static_cast<unsigned char>(s.size() >> 8);
+                p += 3;
+            }
+            std::memcpy(p, s.data(), s.size());
+            return;
+        }
     }
-    c.lengths[size_t(row)] = quint16(s.size());
+    c.offsets[size_t(row)] = quint32(m_arena.size());
+    appendText(s);
 }
 
 void RowStore::setValue(int row, int col, const QVariant& v)
@@ -421,8 +444,7 @@ size_t RowStore::bytesUsed() const
 {
     size_t n = m_runs.capacity() * sizeof(Run) + m_arena.capacity();
     for (const Column& c : m_cols)
-        n += c.ints.capacity() * sizeof(qint32) + c.nulls.capacity() / 8 + c.offsets.capacity() * sizeof(quint32)
-           + c.lengths.capacity() * sizeof(quint16) + c.narrow.capacity() * sizeof(quint16)
+        n += c.ints.bytesUsed() + c.offsets.capacity() * sizeof(quint32) + c.narrow.capacity() * sizeof(quint16)
            + c.wideIndexes.capacity() * sizeof(quint32) + c.dict.bytesUsed();
     return n;
 }

@@ -1,6 +1,7 @@
-// Rows kept column by column: whole numbers in arrays, texts as UTF8 in one arena with an
-// offset and a length per row, and texts that repeat from row to row (a name from a join)
-// once each in a dictionary with a small index per row. Row ids, handed out in increasing
+// Rows kept column by column: whole numbers in blocks of 16-bit offsets where they lie close
+// (PackedInts), texts as UTF8 in one arena, each after its length, with an offset per row,
+// and texts that repeat from row to row (a name from a join) once each in a dictionary with
+// a small index per row. Row ids, handed out in increasing
 // order, are kept as runs of consecutive ids, so the change log finds rows again after
 // deletions without an id per row. Nothing here is a QVariant, so a million rows stay small.
 #pragma once
@@ -11,6 +12,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "dataset/PackedInts.h"
 
 namespace ds {
 
@@ -81,10 +84,8 @@ private:
 
     struct Column {
         ColumnKind kind = ColumnKind::Integer;
-        std::vector<qint32> ints;
-        std::vector<bool> nulls;        // for integer columns
-        std::vector<quint32> offsets;
-        std::vector<quint16> lengths;   // kNull marks a null text
+        PackedInts ints;
+        std::vector<quint32> offsets;   // where a text's length is in the arena; kNullText for a null
         // Repeated texts: 16-bit indexes until there are too many texts, then 32-bit.
         bool wide = false;
         std::vector<quint16> narrow;
@@ -99,7 +100,13 @@ private:
         int firstRow;
         quint32 firstId;
     };
-    static constexpr quint16 kNull = 0xFFFF;
+    static constexpr quint16 kNull = 0xFFFF;   // texts are shorter
+    static constexpr quint32 kNullText = 0xFFFFFFFF;
+    // A text's length before its bytes: one byte below 255, else 255 and two bytes.
+    static constexpr unsigned char kLongText = 0xFF;
+
+    std::string_view textAt(quint32 offset) const;
+    void appendText(std::string_view s);
 
     size_t runAt(int row) const;
 

@@ -35,6 +35,8 @@ public:
     bool done() const { return m_done; }
     // How many rows the select gives in all, by the count statement (run once); -1 without one.
     qint64 count();
+    // Whether count() answers without asking the database.
+    bool countKnown() const { return m_count.has_value() || m_countSql.isEmpty() || m_done; }
 
 private:
     void finish();

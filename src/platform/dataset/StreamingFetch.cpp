@@ -5,6 +5,9 @@
 #include "dataset/WaitHooks.h"
 
 #include <climits>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace ds {
 
@@ -22,6 +25,11 @@ qint64 StreamingFetch::rowsToCome()
         return 0;
     const qint64 total = m_stream->count();
     return total < 0 ? -1 : total - m_streamedRows;
+}
+
+bool StreamingFetch::countKnown() const
+{
+    return !m_stream || m_stream->countKnown();
 }
 
 void StreamingFetch::begin(std::unique_ptr<RowStream> stream, RowCopy copy)
@@ -90,6 +98,11 @@ void StreamingFetch::read(int until, QDeadlineTimer deadline, LongWait* wait)
         return;
     end(State::Complete);
     m_rows.shrinkToFit();   // the spare room of the growing columns, given back once
+#ifdef __GLIBC__
+    // The blocks the columns grew out of are free but still resident: a list of a million
+    // rows left as much again behind it.
+    malloc_trim(0);
+#endif
     emit completed();
 }
 

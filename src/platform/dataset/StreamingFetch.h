@@ -36,6 +36,8 @@ public:
     // Rows the select gives beyond those read so far, by the stream's count; -1 when it
     // cannot tell.
     qint64 rowsToCome();
+    // Whether rowsToCome() answers without asking the database.
+    bool countKnown() const;
 
     // Reads from `stream` from now on; nothing is read until read() or continueInBackground().
     void begin(std::unique_ptr<RowStream> stream, RowCopy copy);

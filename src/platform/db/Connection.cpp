@@ -77,7 +77,16 @@ std::unique_ptr<Connection> Connection::attach(const ConnectParams& params)
         return prov->attachDatabase(&st, params.database.toUtf8().constData(),
                                     unsigned(dpb.size()), dpb.data());
     });
-    return std::unique_ptr<Connection>(new Connection(att, params.database));
+    return std::unique_ptr<Connection>(new Connection(att, params));
+}
+
+void Connection::cancelRunning() noexcept
+{
+    try {
+        fb::guard([&](fb::Status& st) { m_att->cancelOperation(&st, fb_cancel_raise); });
+    } catch (...) {
+        // Nothing was running: nothing to stop.
+    }
 }
 
 void Connection::createDatabase(const ConnectParams& params, const QString& script)
@@ -88,7 +97,7 @@ void Connection::createDatabase(const ConnectParams& params, const QString& scri
         return prov->createDatabase(&st, params.database.toUtf8().constData(),
                                     unsigned(dpb.size()), dpb.data());
     });
-    Connection c(att, params.database);
+    Connection c(att, params);
     for (const QString& stmt : splitScript(script)) {
         auto tx = c.startTransaction();
         fb::guard([&](fb::Status& st) {

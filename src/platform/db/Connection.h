@@ -68,18 +68,23 @@ public:
     // Binds and runs a statement in the given transaction; answers the rows it touched.
     unsigned long long execute(const QString& sql, const std::vector<Value>& params, Transaction& tx);
 
+    // From another thread: the statement running on this attachment stops with an error.
+    void cancelRunning() noexcept;
+
     Firebird::IAttachment* raw() const { return m_att.get(); }
     // The database as it was named when attached (a path, or host:/path).
-    const QString& databaseName() const { return m_database; }
+    const QString& databaseName() const { return m_params.database; }
+    // What it was attached with, for a second attachment of the same login.
+    const ConnectParams& params() const { return m_params; }
 
 private:
-    Connection(Firebird::IAttachment* att, QString database) : m_att(att), m_database(std::move(database)) {}
+    Connection(Firebird::IAttachment* att, ConnectParams params) : m_att(att), m_params(std::move(params)) {}
     friend class Transaction;
     void forgetTransaction(Transaction* tx);
     std::unique_ptr<Transaction> start(bool readOnly, const QStringList& protectedWrite = {}, bool snapshot = false);
 
     fb::Ref<Firebird::IAttachment> m_att;
-    QString m_database;
+    ConnectParams m_params;
     std::unique_ptr<Transaction> m_reader;
     Transaction* m_explicit = nullptr;
     std::unordered_map<QString, std::unique_ptr<Statement>> m_statements;   // by text

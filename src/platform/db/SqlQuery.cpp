@@ -25,9 +25,11 @@ void SqlQuery::open()
         execute(st);
         return;
     }
-    if (!st.manyRows()) {
+    if (!st.manyRows() && m_conn->params().isRemote()) {
         // The usual select of one row (a key, a count, a row by its key) in one round trip
-        // instead of an open and a fetch.
+        // instead of an open and a fetch. Not on the embedded engine: there is no trip to
+        // save, and its check for a second row unwinds an exception inside the engine each
+        // time, which costs more than the lookup itself.
         try {
             m_hasRow = st.fetchSingleton(m_conn->readTransaction());
             m_result = &st;

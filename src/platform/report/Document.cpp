@@ -6,8 +6,8 @@
 
 namespace report {
 
-Document::Document(Plan plan, const Pagination& pagination)
-    : m_plan(std::move(plan)), m_pages(pagination)
+Document::Document(Plan plan, const Pagination& pagination, bool countPending)
+    : m_plan(std::move(plan)), m_pages(pagination), m_countPending(countPending)
 {
 }
 
@@ -18,7 +18,10 @@ QString Document::pageDescription(int number, int count)
     text += QStringView(u"Página ");
     text += QString::number(number);
     text += QStringView(u" de ");
-    text += QString::number(count);
+    if (count > 0)
+        text += QString::number(count);
+    else
+        text += QChar(0x2026);
     return text;
 }
 
@@ -51,7 +54,7 @@ Page Document::page(int index) const
     return page;
 }
 
-void Document::stamp(std::vector<PageItem>& out, const BandPlan& band, Microns top, int row, int pageIndex) const
+void Document::stamp(PageItems& out, const BandPlan& band, Microns top, int row, int pageIndex) const
 {
     const Microns left = m_plan.setup.marginLeft;
     if (band.framed) {
@@ -81,7 +84,7 @@ void Document::stamp(std::vector<PageItem>& out, const BandPlan& band, Microns t
             item.text = m_plan.date;
             break;
         case ItemTemplate::Source::PageDescription:
-            item.text = pageDescription(pageIndex + 1, m_pages.pageCount);
+            item.text = pageDescription(pageIndex + 1, m_countPending ? 0 : m_pages.pageCount);
             break;
         }
     }

@@ -33,24 +33,29 @@ public:
         QString date;   // the current date as printed
     };
 
-    Document(Plan plan, const Pagination& pagination);
+    // countPending: the pagination covers only the rows at hand (whole pages of them); the
+    // page count is not known yet and page descriptions say so.
+    Document(Plan plan, const Pagination& pagination, bool countPending = false);
 
     const PageSetup& pageSetup() const { return m_plan.setup; }
     const QString& name() const { return m_plan.name; }
     int pageCount() const { return m_pages.pageCount; }
     int rowCount() const { return m_pages.rows; }
     int rowsPerPage() const { return m_pages.rowsPerPage; }
+    bool countPending() const { return m_countPending; }
 
     // The items of one page (0-based), made now.
     Page page(int index) const;
 
+    // "Página 2 de 5"; with a count below 1 (not known yet), "Página 2 de …".
     static QString pageDescription(int number, int count);
 
 private:
-    void stamp(std::vector<PageItem>& out, const BandPlan& band, Microns top, int row, int pageIndex) const;
+    void stamp(PageItems& out, const BandPlan& band, Microns top, int row, int pageIndex) const;
 
     Plan m_plan;
     Pagination m_pages;
+    bool m_countPending = false;
 };
 
 using DocumentPtr = std::shared_ptr<const Document>;

@@ -16,7 +16,7 @@ PageItem Element::baseItem(PageItem::Kind kind) const
     PageItem item;
     item.kind = kind;
     item.box = m_box;
-    item.source = objectName();
+    item.source = lastingName(objectName());
     return item;
 }
 

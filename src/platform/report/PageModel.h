@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <Qt>
+#include <cstddef>
 #include <vector>
 
 #include "report/FontSpec.h"
@@ -25,9 +26,35 @@ struct PageItem {
     QString source;         // the name of the layout object it comes from
 };
 
+namespace detail {
+void* takePageBlock(std::size_t bytes);
+void keepPageBlock(void* block, std::size_t bytes) noexcept;
+}
+
+// Pages are made and dropped one after another (paging through a report, writing it out), so
+// each thread keeps the block of the last page dropped for the next one instead of asking the
+// heap for a large block per page.
+template <class T>
+struct PageAllocator {
+    using value_type = T;
+    PageAllocator() = default;
+    template <class U>
+    PageAllocator(const PageAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) { return static_cast<T*>(detail::takePageBlock(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { detail::keepPageBlock(p, n * sizeof(T)); }
+    template <class U>
+    friend bool operator==(const PageAllocator&, const PageAllocator<U>&) { return true; }
+};
+
+using PageItems = std::vector<PageItem, PageAllocator<PageItem>>;
+
 struct Page {
     int index = 0;                            // 0-based
-    std::vector<PageItem> items;              // in drawing order
+    PageItems items;                          // in drawing order
 };
+
+// The same name, for a page item's source: the names of layout objects are kept for the life of
+// the program, so that the many items that carry one copy it without touching a reference count.
+QString lastingName(const QString& name);
 
 } // namespace report

@@ -192,7 +192,7 @@ void PageRenderer::paint(QPainter& painter, const Page& page, const std::vector<
         if (m.item >= 0 && m.item < int(page.items.size()))
             painter.fillRect(markRect(page.items[size_t(m.item)], m.start, m.length), kMarkColour);
     }
-    const std::vector<PageItem>& items = page.items;
+    const PageItems& items = page.items;
     for (size_t i = 0; i < items.size();) {
         const PageItem& item = items[i];
         switch (item.kind) {

@@ -22,6 +22,20 @@ PageView::PageView(DocumentPtr doc, QWidget* parent) : QAbstractScrollArea(paren
     setFocusPolicy(Qt::StrongFocus);
 }
 
+void PageView::setDocument(DocumentPtr doc)
+{
+    m_doc = std::move(doc);
+    m_pages.clear();
+    m_hit = {};
+    const int value = verticalScrollBar()->value();
+    updateScrollBars();
+    m_scrolling = true;
+    verticalScrollBar()->setValue(value);
+    m_scrolling = false;
+    setCurrent(std::clamp(m_current, 0, m_doc->pageCount() - 1));
+    viewport()->update();
+}
+
 void PageView::setZoom(ZoomMode mode, int percentage)
 {
     // Keep the same spot of the current page at the top after the zoom.
@@ -181,6 +195,8 @@ void PageView::paintEvent(QPaintEvent*)
             marks.push_back({m_hit.at.item, m_hit.at.start, m_hit.length});
         PageRenderer(m_doc->pageSetup(), r).paint(painter, pageAt(i), marks);
     }
+    painter.end();
+    emit painted();
 }
 
 void PageView::wheelEvent(QWheelEvent* event)

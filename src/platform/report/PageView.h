@@ -16,6 +16,9 @@ class PageView : public QAbstractScrollArea {
 public:
     explicit PageView(DocumentPtr doc, QWidget* parent = nullptr);
 
+    // The same report with its pages counted: the page on screen stays.
+    void setDocument(DocumentPtr doc);
+
     void setZoom(ZoomMode mode, int percentage = 100);
     ZoomMode zoomMode() const { return m_mode; }
     // The zoom in effect, in per cent of life size on this screen.
@@ -35,6 +38,8 @@ public:
 
 signals:
     void currentPageChanged(int index);
+    // A paint of the pages has ended.
+    void painted();
     void zoomChanged();
 
 protected:

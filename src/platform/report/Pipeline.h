@@ -25,6 +25,10 @@ public:
     // Called once before a report is generated; a pipeline over a closed source opens it here.
     virtual void open() {}
     virtual int rowCount() const = 0;
+    // Whether rowCount() answers at once; where it would wait (a count of a large list), a
+    // preview first shows what rowsAtHand() gives, then the whole.
+    virtual bool rowCountAtHand() const { return true; }
+    virtual int rowsAtHand() const { return rowCount(); }
     // The index to pass to text() for a field name, -1 when the pipeline has no such field.
     virtual int fieldIndex(const QString& name) const = 0;
     virtual QString text(int row, int field) const = 0;

@@ -11,6 +11,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -49,8 +50,9 @@ QList<QKeySequence> withPlatformKeys(const QKeySequence& key, QKeySequence::Stan
 
 } // namespace
 
-PreviewDialog::PreviewDialog(DocumentPtr doc, const PreviewSettings& settings, QWidget* parent)
-    : QDialog(parent), m_doc(std::move(doc))
+PreviewDialog::PreviewDialog(DocumentPtr doc, const PreviewSettings& settings, QWidget* parent,
+                             std::function<DocumentPtr()> whole)
+    : QDialog(parent), m_doc(std::move(doc)), m_whole(std::move(whole))
 {
     setWindowTitle(QStringLiteral("Visualização de impressão"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
@@ -82,6 +84,12 @@ PreviewDialog::PreviewDialog(DocumentPtr doc, const PreviewSettings& settings, Q
     connect(m_view, &PageView::currentPageChanged, this, &PreviewDialog::pageChanged);
     connect(m_view, &PageView::zoomChanged, this, &PreviewDialog::showZoom);
     connect(m_thumbs, &ThumbnailView::pageChosen, m_view, &PageView::goToPage);
+    if (m_doc->countPending() && m_whole) {
+        // The count (a scan of the whole list) waits until the first page is on screen.
+        connect(m_view, &PageView::painted, this, [this] {
+            QTimer::singleShot(0, this, [this] { completeDocument(); });
+        }, Qt::SingleShotConnection);
+    }
 
     m_view->setZoom(settings.zoomMode, settings.zoomPercentage);
     pageChanged(0);
@@ -121,12 +129,16 @@ QToolBar* PreviewDialog::makeToolBar(const PreviewSettings& settings)
     m_pageBox->setToolTip(QStringLiteral("Ir para a página"));
     m_pageBox->setAccessibleName(QStringLiteral("Página"));
     bar->addWidget(m_pageBox);
-    bar->addWidget(new QLabel(QStringLiteral(" de %1 ").arg(m_doc->pageCount()), bar));
+    m_count = new QLabel(QStringLiteral(" de %1 ").arg(countText()), bar);
+    bar->addWidget(m_count);
     connect(m_pageBox, &QSpinBox::valueChanged, this, [this](int n) { m_view->goToPage(n - 1); });
     connect(addButton(bar, QStringLiteral("›"), QStringLiteral("Próxima página"), QKeySequence(Qt::CTRL | Qt::Key_PageDown)),
             &QAction::triggered, this, [this] { m_view->goToPage(m_view->currentPage() + 1); });
     connect(addButton(bar, QStringLiteral("»"), QStringLiteral("Última página"), QKeySequence(Qt::CTRL | Qt::Key_End)),
-            &QAction::triggered, this, [this] { m_view->goToPage(m_doc->pageCount() - 1); });
+            &QAction::triggered, this, [this] {
+                if (completeDocument())
+                    m_view->goToPage(m_doc->pageCount() - 1);
+            });
     bar->addSeparator();
 
     connect(addButton(bar, QStringLiteral("−"), QStringLiteral("Reduzir"), QKeySequence::ZoomOut),
@@ -186,7 +198,36 @@ void PreviewDialog::pageChanged(int index)
         m_pageBox->setValue(index + 1);
     }
     m_thumbs->setCurrentPage(index);
-    m_status->setText(QStringLiteral("Página %1 de %2").arg(index + 1).arg(m_doc->pageCount()));
+    m_status->setText(QStringLiteral("Página %1 de %2").arg(index + 1).arg(countText()));
+}
+
+QString PreviewDialog::countText() const
+{
+    return m_doc->countPending() ? QStringLiteral("…") : QString::number(m_doc->pageCount());
+}
+
+bool PreviewDialog::completeDocument()
+{
+    if (!m_doc->countPending() || !m_whole)
+        return true;
+    DocumentPtr whole;
+    try {
+        whole = m_whole();
+    } catch (const std::exception& e) {
+        // The pages at hand stay; what needs the others is not done.
+        say(QString::fromUtf8(e.what()));
+        return false;
+    }
+    m_doc = whole;
+    m_view->setDocument(whole);
+    m_thumbs->setDocument(whole);
+    {
+        const QSignalBlocker block(m_pageBox);
+        m_pageBox->setRange(1, whole->pageCount());
+    }
+    m_count->setText(QStringLiteral(" de %1 ").arg(countText()));
+    pageChanged(m_view->currentPage());
+    return true;
 }
 
 void PreviewDialog::zoomChosen(int comboIndex)
@@ -271,6 +312,8 @@ void PreviewDialog::find(SearchDirection direction)
         WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
         ~WaitCursor() { QApplication::restoreOverrideCursor(); }
     };
+    if (!completeDocument())
+        return;
     const SearchHit hit = [&] {
         const WaitCursor wait;
         return findText(*m_doc, text, from, direction);
@@ -288,6 +331,8 @@ void PreviewDialog::find(SearchDirection direction)
 
 void PreviewDialog::print()
 {
+    if (!completeDocument())
+        return;
     const PrintResult printed = printWithDialog(m_doc, m_view->currentPage(), this);
     const QString file = QDir::toNativeSeparators(printed.file);
     switch (printed.outcome) {

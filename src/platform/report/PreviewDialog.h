@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 
 #include "report/Document.h"
 #include "report/PreviewSettings.h"
@@ -23,7 +24,10 @@ class ThumbnailView;
 class PreviewDialog : public QDialog {
     Q_OBJECT
 public:
-    PreviewDialog(DocumentPtr doc, const PreviewSettings& settings, QWidget* parent = nullptr);
+    // whole: where `doc` has its page count pending, the whole document, made once the first
+    // page is on screen (or when printing or a search needs every page).
+    PreviewDialog(DocumentPtr doc, const PreviewSettings& settings, QWidget* parent = nullptr,
+                  std::function<DocumentPtr()> whole = {});
 
     const DocumentPtr& document() const { return m_doc; }
     PageView* pageView() const { return m_view; }
@@ -42,6 +46,10 @@ private:
     void zoomBy(int steps);
     void showZoom();
     void say(const QString& message);
+    // The whole document in place of the one with its count pending; false (and said in the
+    // status bar) when it cannot be made.
+    bool completeDocument();
+    QString countText() const;
 
     DocumentPtr m_doc;
     PageView* m_view = nullptr;
@@ -51,6 +59,8 @@ private:
     QLineEdit* m_search = nullptr;
     QLabel* m_status = nullptr;
     QLabel* m_message = nullptr;
+    QLabel* m_count = nullptr;   // " de N " beside the page box
+    std::function<DocumentPtr()> m_whole;
     QString m_searched;   // the text of the last match
 };
 

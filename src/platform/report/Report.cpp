@@ -36,7 +36,7 @@ BandPlan planOf(const Band* band, Microns width)
     plan.height = band->height();
     plan.framed = band->framed();
     plan.frameWeight = band->frameWeight();
-    plan.name = band->objectName();
+    plan.name = lastingName(band->objectName());
     const std::vector<Element*> elements = band->elements();
     for (const Element* e : elements) {
         ItemTemplate& t = plan.items.emplace_back(e->toTemplate());
@@ -60,11 +60,8 @@ Band* Report::band(Band::Kind kind) const
     return nullptr;
 }
 
-DocumentPtr Report::generate() const
+Document::Plan Report::plan() const
 {
-    if (m_pipeline)
-        m_pipeline->open();
-
     Document::Plan plan;
     plan.setup = m_setup;
     plan.name = m_documentName;
@@ -73,22 +70,46 @@ DocumentPtr Report::generate() const
     plan.detail = planOf(band(Band::Kind::Detail), width);
     plan.footer = planOf(band(Band::Kind::PageFooter), width);
     plan.date = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
+    return plan;
+}
 
+DocumentPtr Report::paginate(Document::Plan plan, int rows, bool countPending) const
+{
+    const Microns space = m_setup.printableHeight() - plan.header.height - plan.footer.height;
+    Pagination pages = Pagination::compute(rows, space, plan.detail.present ? plan.detail.height : 0);
+    if (countPending && pages.rows >= pages.rowsPerPage) {
+        // Only whole pages: the last one at hand may not be the last of the report.
+        pages.pageCount = pages.rows / pages.rowsPerPage;
+        pages.rows = pages.pageCount * pages.rowsPerPage;
+    }
+    return std::make_shared<const Document>(std::move(plan), pages, countPending);
+}
+
+DocumentPtr Report::generate() const
+{
+    if (m_pipeline)
+        m_pipeline->open();
     // Without a pipeline the detail band prints once.
     const int rows = m_pipeline ? m_pipeline->rowCount() : 1;
-    const Microns space = m_setup.printableHeight() - plan.header.height - plan.footer.height;
-    const Pagination pages = Pagination::compute(rows, space, plan.detail.present ? plan.detail.height : 0);
-    return std::make_shared<const Document>(std::move(plan), pages);
+    return paginate(plan(), rows, false);
+}
+
+DocumentPtr Report::generateAtHand() const
+{
+    if (m_pipeline)
+        m_pipeline->open();
+    if (!m_pipeline || m_pipeline->rowCountAtHand())
+        return generate();
+    return paginate(plan(), m_pipeline->rowsAtHand(), true);
 }
 
 void Report::Print()
 {
-    const DocumentPtr doc = generate();
     if (m_device == Device::Printer) {
-        printWithDialog(doc, 0, nullptr);
+        printWithDialog(generate(), 0, nullptr);
         return;
     }
-    PreviewDialog preview(doc, m_preview);
+    PreviewDialog preview(generateAtHand(), m_preview, nullptr, [this] { return generate(); });
     preview.exec();
 }
 

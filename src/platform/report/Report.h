@@ -35,12 +35,18 @@ public:
 
     // Opens the pipeline, counts the pages; pages are made when asked for.
     DocumentPtr generate() const;
+    // The same when the pipeline knows its rows at once; else the whole pages of the rows it
+    // holds now, the page count pending (generate() gives it).
+    DocumentPtr generateAtHand() const;
     // Screen: the modal preview, returning when it is closed. Printer: the print dialog.
     void Print();
     // Generates and writes the report as a PDF file; false when the file cannot be written.
     bool printToPdf(const QString& fileName) const;
 
 private:
+    DocumentPtr paginate(Document::Plan plan, int rows, bool countPending) const;
+    Document::Plan plan() const;
+
     PageSetup m_setup;
     Pipeline* m_pipeline = nullptr;
     QString m_documentName = QStringLiteral("Report");

@@ -17,6 +17,19 @@ namespace {
 class ThumbnailModel : public QAbstractListModel {
 public:
     ThumbnailModel(int pages, QObject* parent) : QAbstractListModel(parent), m_pages(pages) {}
+    // More pages at the end (a count that followed the first pages).
+    void setPages(int pages)
+    {
+        if (pages > m_pages) {
+            beginInsertRows({}, m_pages, pages - 1);
+            m_pages = pages;
+            endInsertRows();
+        } else if (pages < m_pages) {
+            beginRemoveRows({}, pages, m_pages - 1);
+            m_pages = pages;
+            endRemoveRows();
+        }
+    }
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : m_pages; }
     QVariant data(const QModelIndex& index, int role) const override
     {
@@ -34,6 +47,12 @@ public:
     ThumbnailDelegate(DocumentPtr doc, QSize thumb, int highlight, QObject* parent)
         : QStyledItemDelegate(parent), m_doc(std::move(doc)), m_thumb(thumb), m_highlight(highlight)
     {
+    }
+
+    void setDocument(DocumentPtr doc)
+    {
+        m_doc = std::move(doc);
+        m_images.clear();
     }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
@@ -129,6 +148,15 @@ ThumbnailView::ThumbnailView(DocumentPtr doc, const ThumbnailSettings& settings,
             emit pageChosen(index.row());
     });
     setCurrentPage(0);
+}
+
+void ThumbnailView::setDocument(DocumentPtr doc)
+{
+    static_cast<ThumbnailDelegate*>(itemDelegate())->setDocument(doc);
+    m_syncing = true;
+    static_cast<ThumbnailModel*>(model())->setPages(doc->pageCount());
+    m_syncing = false;
+    viewport()->update();
 }
 
 int ThumbnailView::currentPage() const

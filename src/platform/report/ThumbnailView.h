@@ -15,6 +15,8 @@ public:
     ThumbnailView(DocumentPtr doc, const ThumbnailSettings& settings, QWidget* parent = nullptr);
 
     void setCurrentPage(int index);
+    // The same report with its pages counted (more or fewer of them).
+    void setDocument(DocumentPtr doc);
     int currentPage() const;
     QSize thumbnailSize() const { return m_thumb; }
 

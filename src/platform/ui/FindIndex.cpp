@@ -1,85 +1,126 @@
 #include "ui/FindIndex.h"
 #include "dataset/ClientDataSet.h"
+#include "dataset/Field.h"
 #include "ui/TextFold.h"
 
 #include <charconv>
+#include <unordered_map>
 
 namespace ui {
 
-void FindIndex::clear()
-{
-    m_spans.clear();
-    m_arena.clear();
-    m_arena.shrink_to_fit();
-    m_built = false;
-}
+// What one scan keeps: the needle, whether a number can hold it, and the answer for each
+// shared text met so far, by where the dataset keeps it (the rows do not change during a scan).
+struct FindIndex::Scan {
+    std::string_view needle;
+    bool numeric = true;
+    std::vector<std::unordered_map<const char*, std::pair<size_t, bool>>> shared;
+    std::string folded;
 
-FindIndex::Span FindIndex::appendRowText(const ds::ClientDataSet& d, int row)
-{
-    const Span s{m_arena.size(), 0};
-    bool first = true;
-    for (int f : m_fields) {
-        if (!first)
-            m_arena.push_back(kSeparator);
-        first = false;
-        const ds::Cell c = d.cellAt(row, f);
-        if (c.kind == ds::Cell::Kind::Integer) {
-            char buf[16];
-            const auto r = std::to_chars(buf, buf + sizeof buf, c.integer);
-            m_arena.append(buf, size_t(r.ptr - buf));
-        } else if (c.kind == ds::Cell::Kind::Text) {
-            appendFoldedUtf8(m_arena, c.utf8);
-        }
+    explicit Scan(std::string_view n, size_t fields) : needle(n), shared(fields)
+    {
+        for (char ch : n)
+            numeric = numeric && ((ch >= '0' && ch <= '9') || ch == '-');
     }
-    return {s.offset, std::uint32_t(m_arena.size() - s.offset)};
-}
+
+    bool textHolds(std::string_view utf8)
+    {
+        folded.clear();
+        appendFoldedUtf8(folded, utf8);
+        return folded.find(needle) != std::string::npos;
+    }
+};
 
 void FindIndex::build(const ds::ClientDataSet& d, const std::vector<int>& fields)
 {
-    clear();
+    m_data = &d;
     m_fields = fields;
-    const int rows = d.visibleRowCount();
-    m_spans.reserve(size_t(rows));
-    m_arena.reserve(size_t(rows) * (fields.size() * 8 + 1));
-    for (int r = 0; r < rows; ++r)
-        m_spans.push_back(appendRowText(d, r));
-    m_built = true;
+    m_repeats.assign(fields.size(), false);
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (fields[i] >= 0 && size_t(fields[i]) < d.fields().size())
+            m_repeats[i] = d.fields()[size_t(fields[i])]->repeats();
 }
 
-void FindIndex::updateRow(const ds::ClientDataSet& d, int row)
+void FindIndex::clear()
 {
-    // The new text goes to the end of the arena; the old one is left unused.
-    if (m_built && row >= 0 && row < rowCount())
-        m_spans[size_t(row)] = appendRowText(d, row);
+    m_data = nullptr;
+    m_fields.clear();
+    m_repeats.clear();
 }
 
-void FindIndex::insertRow(const ds::ClientDataSet& d, int row)
+int FindIndex::rowCount() const
 {
-    if (m_built && row >= 0 && row <= rowCount())
-        m_spans.insert(m_spans.begin() + row, appendRowText(d, row));
+    return m_data ? m_data->visibleRowCount() : 0;
 }
 
-void FindIndex::removeRow(int row)
+namespace {
+
+bool rowHolds(const ds::ClientDataSet& d, const std::vector<int>& fields, const std::vector<bool>& repeats, int row,
+              FindIndex::Scan& s);
+
+} // namespace
+
+bool FindIndex::matches(int row, std::string_view needle) const
 {
-    if (m_built && row >= 0 && row < rowCount())
-        m_spans.erase(m_spans.begin() + row);
+    if (!m_data)
+        return false;
+    Scan s(needle, m_fields.size());
+    return rowHolds(*m_data, m_fields, m_repeats, row, s);
 }
 
 void FindIndex::scan(std::string_view needle, std::vector<char>& hit, const std::vector<int>* candidates) const
 {
-    hit.assign(m_spans.size(), 0);
+    const int rows = rowCount();
+    hit.assign(size_t(rows), 0);
+    if (!m_data)
+        return;
+    Scan s(needle, m_fields.size());
     if (candidates) {
         for (int r : *candidates)
-            if (r >= 0 && r < rowCount())
-                hit[size_t(r)] = matches(r, needle);
+            if (r >= 0 && r < rows)
+                hit[size_t(r)] = rowHolds(*m_data, m_fields, m_repeats, r, s);
         return;
     }
-    const char* base = m_arena.data();
-    for (size_t r = 0; r < m_spans.size(); ++r) {
-        const Span& s = m_spans[r];
-        hit[r] = std::string_view(base + s.offset, s.length).find(needle) != std::string_view::npos;
-    }
+    for (int r = 0; r < rows; ++r)
+        hit[size_t(r)] = rowHolds(*m_data, m_fields, m_repeats, r, s);
 }
+
+namespace {
+
+bool rowHolds(const ds::ClientDataSet& d, const std::vector<int>& fields, const std::vector<bool>& repeats, int row,
+              FindIndex::Scan& s)
+{
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const ds::Cell c = d.cellAt(row, fields[i]);
+        if (c.kind == ds::Cell::Kind::Integer) {
+            if (!s.numeric)
+                continue;
+            char buf[16];
+            const auto r = std::to_chars(buf, buf + sizeof buf, c.integer);
+            if (std::string_view(buf, size_t(r.ptr - buf)).find(s.needle) != std::string_view::npos)
+                return true;
+        } else if (c.kind == ds::Cell::Kind::Text) {
+            if (!repeats[i]) {
+                if (s.textHolds(c.utf8))
+                    return true;
+                continue;
+            }
+            auto& known = s.shared[i];
+            const auto at = known.find(c.utf8.data());
+            if (at != known.end() && at->second.first == c.utf8.size()) {
+                if (at->second.second)
+                    return true;
+                continue;
+            }
+            const bool holds = s.textHolds(c.utf8);
+            known.insert_or_assign(c.utf8.data(), std::pair{c.utf8.size(), holds});
+            if (holds)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
 
 std::string FindIndex::foldNeedle(const QString& text)
 {

@@ -1,10 +1,11 @@
-// The folded text of each row of a dataset over a set of fields, kept once in one arena so
-// that each keystroke of a find is a plain scan. A row's fields are joined by a separator
-// that no folded needle holds, so a match never spans two cells.
+// Which rows of a dataset hold a text in any of a set of fields, without regard to case or
+// accents. Nothing is folded ahead: a find at a million rows must answer its first keystroke
+// without first folding every row. Each scan reads the cells as the dataset holds them and
+// saves what it can: a number is looked at only for a needle a number can hold, and a text
+// the rows share (a farm's name from a join) is folded and matched once per scan.
 #pragma once
 
 #include <QString>
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,45 +16,30 @@ namespace ui {
 
 class FindIndex {
 public:
+    // Between two cells of a row where a row is joined into one text (the benchmark's bare
+    // scan does); no folded needle holds it.
     static constexpr char kSeparator = '\x1f';
 
-    // Folds every visible row of `d` over `fields`.
+    // Looks at the visible rows of `d` over `fields` from now on.
     void build(const ds::ClientDataSet& d, const std::vector<int>& fields);
     void clear();
-    bool built() const { return m_built; }
-    int rowCount() const { return int(m_spans.size()); }
+    bool built() const { return m_data != nullptr; }
+    int rowCount() const;
 
-    // Keeps step with the dataset: a row's values changed, a row came or went.
-    void updateRow(const ds::ClientDataSet& d, int row);
-    void insertRow(const ds::ClientDataSet& d, int row);
-    void removeRow(int row);
-
-    std::string_view rowText(int row) const
-    {
-        const Span& s = m_spans[size_t(row)];
-        return std::string_view(m_arena.data() + s.offset, s.length);
-    }
-    bool matches(int row, std::string_view foldedNeedle) const
-    {
-        return rowText(row).find(foldedNeedle) != std::string_view::npos;
-    }
+    bool matches(int row, std::string_view foldedNeedle) const;
     // 1 for each row that holds the needle, among `candidates` when given (else all rows).
     void scan(std::string_view foldedNeedle, std::vector<char>& hit, const std::vector<int>* candidates = nullptr) const;
 
-    // The needle folded the same way, without the separator.
+    // The needle folded as the cells are, without the separator.
     static std::string foldNeedle(const QString& text);
 
-private:
-    struct Span {
-        std::uint64_t offset;
-        std::uint32_t length;
-    };
-    Span appendRowText(const ds::ClientDataSet& d, int row);
+    struct Scan;
 
+private:
+
+    const ds::ClientDataSet* m_data = nullptr;
     std::vector<int> m_fields;
-    std::vector<Span> m_spans;
-    std::string m_arena;
-    bool m_built = false;
+    std::vector<bool> m_repeats;   // per field: its texts repeat from row to row
 };
 
 } // namespace ui

@@ -81,8 +81,7 @@ int RowOrderModel::pinnedRow() const
 
 void RowOrderModel::dataChangedInSource()
 {
-    // What was made of the rows as they were no longer holds; the folded rows are kept in
-    // step by the callers.
+    // What was made of the rows as they were no longer holds (a find reads the rows afresh).
     m_keys.clear();
     m_sorted.clear();
     m_matchNeedle.clear();
@@ -367,10 +366,6 @@ void RowOrderModel::sourceDataChanged(const QModelIndex& tl, const QModelIndex& 
 {
     if (!tl.isValid())
         return;
-    const DataSetModel* m = dataModel();
-    for (int r = tl.row(); r <= br.row(); ++r)
-        if (m_find.built())
-            m_find.updateRow(*m->dataSet(), r);
     dataChangedInSource();
     if (!m_active) {
         emit dataChanged(index(tl.row(), tl.column()), index(br.row(), br.column()), roles);
@@ -397,11 +392,7 @@ void RowOrderModel::sourceRowsAboutToBeInserted(int first, int last)
 
 void RowOrderModel::sourceRowsInserted(int first, int last)
 {
-    const DataSetModel* m = dataModel();
     const int count = last - first + 1;
-    for (int r = first; r <= last; ++r)
-        if (m_find.built())
-            m_find.insertRow(*m->dataSet(), r);
     dataChangedInSource();
     if (!m_active) {
         endInsertRows();
@@ -442,8 +433,6 @@ void RowOrderModel::sourceRowsAboutToBeRemoved(int first, int last)
 void RowOrderModel::sourceRowsRemoved(int first, int last)
 {
     m_sourceRemoval = false;
-    for (int r = last; r >= first; --r)
-        m_find.removeRow(r);
     dataChangedInSource();
     if (!m_active) {
         endRemoveRows();

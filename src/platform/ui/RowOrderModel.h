@@ -38,9 +38,9 @@ public:
     // The find text folded, as the cells' texts are folded for the match.
     const QString& foldedFilter() const { return m_foldedFilter; }
     bool filtering() const { return !m_needle.empty(); }
-    // Folds every row now, so that the first keystroke of a find does not pay for it.
+    // A find begins: the rows' texts are looked at from the next keystroke on.
     void prepareFind();
-    // Drops the folded rows (the find bar was closed).
+    // The find bar was closed.
     void releaseFind();
 
     // ---- narrowing to the rows whose field holds one value (a key, say); it combines with

@@ -55,20 +55,59 @@ QString foldText(QStringView text)
 
 void appendFoldedUtf8(std::string& out, std::string_view utf8)
 {
-    bool ascii = true;
-    for (unsigned char ch : utf8)
-        if (ch >= 0x80) {
-            ascii = false;
-            break;
+    // Decoded, folded and encoded again in place: a find folds the cells of every row it
+    // looks at, and a round trip through QString for each non-ASCII one cost most of that.
+    const char16_t* t = nullptr;
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* end = p + utf8.size();
+    while (p < end) {
+        const unsigned char b = *p;
+        if (b < 0x80) {
+            out.push_back(b >= 'A' && b <= 'Z' ? char(b + 32) : char(b));
+            ++p;
+            continue;
         }
-    if (ascii) {
-        for (char ch : utf8)
-            out.push_back(ch >= 'A' && ch <= 'Z' ? char(ch + 32) : ch);
-        return;
+        char32_t u;
+        int n;
+        if ((b & 0xE0) == 0xC0) {
+            u = b & 0x1F;
+            n = 2;
+        } else if ((b & 0xF0) == 0xE0) {
+            u = b & 0x0F;
+            n = 3;
+        } else {
+            n = (b & 0xF8) == 0xF0 ? 4 : 1;
+            u = 0;
+        }
+        bool whole = end - p >= n;
+        for (int i = 1; whole && i < n; ++i)
+            whole = (p[i] & 0xC0) == 0x80;
+        // Outside the Basic Multilingual Plane, or not UTF-8 at all: as it is.
+        if (n == 4 || n == 1 || !whole) {
+            const int take = whole ? n : 1;
+            out.append(reinterpret_cast<const char*>(p), size_t(take));
+            p += take;
+            continue;
+        }
+        for (int i = 1; i < n; ++i)
+            u = (u << 6) | (p[i] & 0x3F);
+        p += n;
+        if (!t)
+            t = foldTable();
+        const char16_t f = t[u];
+        if (f == 0)
+            continue;
+        if (f < 0x80) {
+            out.push_back(char(f));
+        } else if (f < 0x800) {
+            out.push_back(char(0xC0 | (f >> 6)));
+            out.push_back(char(0x80 | (f & 0x3F)));
+        } else {
+            out.push_back(char(0xE0 | (f >> 12)));
+            out.push_back(char(0x80 | ((f >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (f & 0x3F)));
+        }
     }
-    const QString folded = foldText(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
-    const QByteArray b = folded.toUtf8();
-    out.append(b.constData(), size_t(b.size()));
 }
 
 std::string foldedUtf8(QStringView text)
