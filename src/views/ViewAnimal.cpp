@@ -224,7 +224,7 @@ TFrmAnimal::TFrmAnimal(QWidget* parent)
     hideNotice->setSingleShot(true);
     hideNotice->setInterval(8000);
     connect(hideNotice, &QTimer::timeout, lblIndiceTag, &QWidget::hide);
-    connect(dm, &TDmDados::tagIndexNotice, this, [this, hideNotice](const QString& line) {
+    connect(DmDados, &TDmDados::tagIndexNotice, this, [this, hideNotice](const QString& line) {
         lblIndiceTag->setText(line);
         lblIndiceTag->setVisible(!line.isEmpty());
         if (line.endsWith(QLatin1Char('.')))
