@@ -27,6 +27,9 @@ public:
     bool isUpdateConflict() const;
 
     static DbError fromStatus(const Firebird::IStatus* status);
+    // How many lost links were reported so far in this process, by any attachment or
+    // thread: a connection that saw fewer when it last made sure of its own link asks it.
+    static unsigned long long lostLinks();
     // A refusal that the application makes in place of a foreign key the database may lack;
     // it reads as the database's own.
     static DbError foreignKeyViolation(const std::string& message);
