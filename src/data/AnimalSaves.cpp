@@ -3,6 +3,7 @@
 #include "data/UDados.h"
 #include "data/DuplicateTags.h"
 #include "data/TypedRow.h"
+#include "db/DbError.h"
 #include "db/Transaction.h"
 
 #include <QStringList>
@@ -65,6 +66,10 @@ SaveOutcome TDmDados::storeBatch(Duplicates duplicates)
 {
     ds::ClientDataSet* buffer = cdsAnimalTemp;
     ds::ClientDataSet* animals = cdsAnimal;
+    // Never stored twice: a batch whose fate is not known is found out before anything else.
+    if (batchInDoubt())
+        return settleBatch();
+    Acesso->verifyLink();
     if (!ValidarMultiplosRegistros())
         return SaveOutcome::of(Kind::Incomplete);
     if (duplicates == Duplicates::Ask) {
@@ -78,7 +83,10 @@ SaveOutcome TDmDados::storeBatch(Duplicates duplicates)
             return o;
     }
 
-    // New animals go after every stored one: the rest of the list first.
+    // New animals go after every stored one: the rest of the list first (read again when a
+    // lost link cut it short).
+    if (animals->fetchFailed())
+        animals->Refresh();
     animals->FetchAll();
     // A refresh still under way is taken up again after the commit, or after a failure.
     const bool refreshing = animals->refreshing();
@@ -100,6 +108,9 @@ SaveOutcome TDmDados::storeBatch(Duplicates duplicates)
                 // the list stays as it is; the failure that ended the save is what is told
             }
     };
+    // What the batch sends, for finding out whether a commit left unanswered happened.
+    std::vector<InDoubtSave::Row> sent;
+    bool committing = false;
     try {
         int refused = 0;
         {
@@ -122,6 +133,7 @@ SaveOutcome TDmDados::storeBatch(Duplicates duplicates)
                 cdsAnimalTAG->setAsString(cdsAnimalTempTAG->asString());
                 cdsAnimalFAZENDA->setAsInteger(cdsAnimalTempFAZENDA->asInteger());
                 animals->Post();
+                sent.push_back({cdsAnimalID->asInteger(), {cdsAnimalTAG->value(), cdsAnimalFAZENDA->value()}});
                 buffer->Next();
             }
             refused = animals->ApplyUpdates(0);
@@ -131,7 +143,16 @@ SaveOutcome TDmDados::storeBatch(Duplicates duplicates)
             undo();
             return o;
         }
+        committing = true;
         Acesso->CommitFreeAndNil(tx);
+    } catch (const db::DbError& e) {
+        undo();
+        // Lost before the commit was sent, the transaction dies with the link: nothing stored.
+        if (!committing || !e.isConnectionLost())
+            throw;
+        m_inDoubt.emplace(QStringLiteral("animal"), QStringList{QStringLiteral("tag"), QStringLiteral("fazenda")},
+                          std::move(sent));
+        return settleBatch();
     } catch (...) {
         undo();
         throw;
@@ -144,9 +165,52 @@ SaveOutcome TDmDados::storeBatch(Duplicates duplicates)
     return SaveOutcome::of(Kind::Stored);
 }
 
+SaveOutcome TDmDados::settleBatch()
+{
+    bool stored = false;
+    try {
+        stored = m_inDoubt->stored(*Acesso);
+    } catch (const db::DbError& e) {
+        if (!e.isConnectionLost())
+            throw;
+        return SaveOutcome::of(Kind::InDoubt);
+    }
+    const std::vector<InDoubtSave::Row> rows = m_inDoubt->rows();
+    m_inDoubt.reset();
+    if (!stored)
+        return SaveOutcome::of(Kind::FoundNotStored);
+
+    // The stored rows leave the buffer, as after a save; rows typed since stay.
+    ds::ClientDataSet* buffer = cdsAnimalTemp;
+    buffer->CheckBrowseMode();
+    std::vector<bool> taken(rows.size(), false);
+    {
+        ds::ControlsDisabled quiet(buffer);
+        for (int row = buffer->RecordCount() - 1; row >= 0; --row) {
+            const QString tag = buffer->textAt(row, cdsAnimalTempTAG->index());
+            const int farm = buffer->valueAt(row, cdsAnimalTempFAZENDA->index()).toInt();
+            for (size_t i = 0; i < rows.size(); ++i) {
+                if (taken[i] || rows[i].values[0].toString() != tag || rows[i].values[1].toInt() != farm)
+                    continue;
+                taken[i] = true;
+                buffer->setRecNo(row);
+                buffer->Delete();
+                break;
+            }
+        }
+    }
+    try {
+        cdsAnimal->refreshInBackground();
+    } catch (const std::exception&) {
+        // the list shows the batch when it is next read
+    }
+    return SaveOutcome::of(Kind::FoundStored);
+}
+
 SaveOutcome TDmDados::storeAnimal(bool tagChanged, Duplicates duplicates)
 {
     ds::ClientDataSet* animals = cdsAnimal;
+    Acesso->verifyLink();
     const bool isNew = animals->State() == ds::DataSetState::Insert;
     if (duplicates == Duplicates::Ask && (tagChanged || isNew)) {
         SaveOutcome o = SaveOutcome::of(Kind::DuplicatesFound);
@@ -180,6 +244,7 @@ SaveOutcome TDmDados::storeAnimal(bool tagChanged, Duplicates duplicates)
 SaveOutcome TDmDados::deleteAnimal()
 {
     const int id = cdsAnimalID->asInteger();
+    Acesso->verifyLink();
     cdsAnimal->Delete();
     if (cdsAnimal->ApplyUpdates(0) == 0)
         return SaveOutcome::of(Kind::Stored);

@@ -15,6 +15,7 @@
 #include "dataset/DataSetProvider.h"
 #include "dataset/DataSource.h"
 #include "data/CatalogueFacts.h"
+#include "data/InDoubtSave.h"
 #include "data/SaveOutcome.h"
 #include "db/Connection.h"
 #include "db/SqlQuery.h"
@@ -22,6 +23,7 @@
 namespace db {
 class BackgroundAttach;
 }
+class Reconnect;
 
 class TDmDados : public QObject {
     Q_OBJECT
@@ -59,6 +61,10 @@ public:
 
     // What is known of this connection's catalogue.
     CatalogueFacts& catalogue() { return *m_catalogue; }
+    // What mends a lost link and says so.
+    Reconnect* reconnect() const { return m_reconnect; }
+    // A batch save whose commit went unanswered and is not found out yet.
+    bool batchInDoubt() const { return m_inDoubt && m_inDoubt->table() == QLatin1String("animal"); }
 
     // ---- the operations an operator starts. Each works on what is typed in the datasets
     // and answers what became of it; a database error leaves as an exception, and what was
@@ -67,7 +73,10 @@ public:
     enum class Duplicates { Ask, Store };
     // The batch buffer's rows as new animals, in one transaction or not at all: Incomplete,
     // DuplicatesFound, FarmGone, Refused or Stored (the buffer emptied, the list refreshed
-    // in the background). An unknown farm key is told by the farm lookup and aborts.
+    // in the background). An unknown farm key is told by the farm lookup and aborts. A link
+    // lost before the commit's answer makes it InDoubt, the buffer kept; until that is found
+    // out (at once when the database answers, else by the next call) a call only finds it
+    // out: FoundStored (the batch's rows leave the buffer) or FoundNotStored.
     SaveOutcome storeBatch(Duplicates duplicates);
     // The animal being edited; one another operator deleted meanwhile, typed in again as a
     // new row, is stored as a new animal. `tagChanged`: its tag is not the one it had when
@@ -76,7 +85,9 @@ public:
     // The current animal: Refused (the list reloaded) or Stored.
     SaveOutcome deleteAnimal();
     // The farm being inserted (its name unique among the stored ones, its key drawn) or
-    // edited: NameTaken, Refused or Stored.
+    // edited: NameTaken, Refused or Stored. A link lost at the commit makes it InDoubt, the
+    // edit kept; the next call finds out: FoundStored (the edit ends, the list reloaded) or
+    // FoundNotStored (still editing).
     SaveOutcome storeFarm();
     // The current farm: FarmHasAnimals or Refused (the list reloaded), or Stored.
     SaveOutcome deleteFarm();
@@ -111,6 +122,9 @@ signals:
 
 private:
     void load(std::unique_ptr<db::Connection> acesso);
+    // Finds out what became of the batch in doubt; InDoubt while the database is away.
+    SaveOutcome settleBatch();
+    SaveOutcome settleFarm();
     // Whether every batch row has its tag and its farm; stops on the first that lacks one.
     bool ValidarMultiplosRegistros();
     // NewCodigo for `count` animals: the next keys of gen_animal, drawn with one query;
@@ -128,6 +142,8 @@ private:
     std::unique_ptr<db::SqlQuery> m_sqlFazenda, m_sqlAnimal, m_sqlQuery;
     std::unique_ptr<ds::DataSetProvider> m_dspFazenda, m_dspAnimal;
     FarmLookupBatch* m_lookupBatch = nullptr;
+    Reconnect* m_reconnect = nullptr;
+    std::optional<InDoubtSave> m_inDoubt;
 };
 
 extern TDmDados* DmDados;
