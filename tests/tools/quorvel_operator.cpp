@@ -10,6 +10,11 @@
 //     also "split N lookups=S keys=S guard=S other=S": the farm lookups of the copied rows,
 //     the keys drawn, the farm checks before the inserts (lock waits included), and the
 //     rest (duplicate check, transaction, inserts, commit, the list's refresh begun).
+//     With QUORVEL_OPERATOR_PERSIST set, a Salvar cut off by a lost connection is pressed
+//     again (the batch kept in the window) until the batch is told stored, as an operator
+//     would; each press prints "attempt N FROM TO OUTCOME" (FROM, TO: ms since the epoch;
+//     OUTCOME stored, foundstored, foundnotstored, indoubt, lost or other), and "saved N in
+//     S" follows a press that was told the batch is stored (S: that press's seconds).
 //   quorvel_operator farm DATABASE FARM_ID NAME
 //     Farm registry: Alterar on the farm, NAME typed, then "ready"; on a line, Salvar.
 //   quorvel_operator newfarm DATABASE NAME
@@ -27,6 +32,7 @@
 //
 // Every notice and error is printed as "notice: ..." / "error: ...", then "done".
 #include <QApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
@@ -89,6 +95,52 @@ void report(ScriptedDialogs& dialogs)
     dialogs.clear();
 }
 
+// Salvar until the batch is told stored, pressed again after a lost connection as an
+// operator would; false when it was refused for another reason or the database stayed away.
+bool persistentSave(TFrmAnimal& w, StampedDialogs& dialogs, int b)
+{
+    constexpr qint64 kGiveUpMs = 180000;
+    const qint64 firstAt = QDateTime::currentMSecsSinceEpoch();
+    for (;;) {
+        dialogs.clear();
+        const qint64 from = QDateTime::currentMSecsSinceEpoch();
+        const qint64 clickedAt = dialogs.clock.nsecsElapsed();
+        w.btnSalvar->click();
+        const qint64 to = QDateTime::currentMSecsSinceEpoch();
+        const QStringList told = dialogs.notices + dialogs.errors;
+        QString outcome = QStringLiteral("other");
+        if (dialogs.notices.contains(kSaved) && dialogs.errors.isEmpty())
+            outcome = QStringLiteral("stored");
+        else if (dialogs.notices.contains(kFoundStored))
+            outcome = QStringLiteral("foundstored");
+        else if (dialogs.notices.contains(kFoundNotStored))
+            outcome = QStringLiteral("foundnotstored");
+        else if (!dialogs.notices.filter(kInDoubtStart).isEmpty())
+            outcome = QStringLiteral("indoubt");
+        else if (!dialogs.errors.filter(kLostStart).isEmpty())
+            outcome = QStringLiteral("lost");
+        say(QStringLiteral("attempt %1 %2 %3 %4").arg(b).arg(from).arg(to).arg(outcome));
+        if (outcome == QLatin1String("stored") || outcome == QLatin1String("foundstored")) {
+            say(QStringLiteral("saved %1 in %2").arg(b).arg(double(dialogs.noticedAt - clickedAt) / 1e9, 0, 'f', 6));
+            if (DmDados->cdsAnimalTemp->RecordCount() > 0)
+                w.btnCancelar->click();
+            dialogs.clear();
+            return true;
+        }
+        if (outcome == QLatin1String("other") || to - firstAt > kGiveUpMs) {
+            say(QStringLiteral("refused %1: %2").arg(b).arg(told.join(QLatin1String(" | "))));
+            w.btnCancelar->click();
+            dialogs.clear();
+            return false;
+        }
+        // The window keeps the batch; a moment for the database to come back.
+        QElapsedTimer pause;
+        pause.start();
+        while (pause.elapsed() < 200)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+}
+
 int batches(const QStringList& a)
 {
     const int count = a.value(3).toInt();
@@ -100,6 +152,7 @@ int batches(const QStringList& a)
     TFrmAnimal w;
     w.show();
     const bool split = qEnvironmentVariableIsSet("QUORVEL_OPERATOR_SPLIT");
+    const bool persist = qEnvironmentVariableIsSet("QUORVEL_OPERATOR_PERSIST");
     qint64 lookups = 0, keys = 0, guard = 0;
     QElapsedTimer lastLookup;
     struct Timed {
@@ -168,6 +221,10 @@ int batches(const QStringList& a)
         }
         dialogs.clear();
         say(QStringLiteral("saving %1").arg(b));
+        if (persist) {
+            saved += persistentSave(w, dialogs, b) ? 1 : 0;
+            continue;
+        }
         lookups = keys = guard = 0;
         lastLookup.invalidate();
         const qint64 clickedAt = dialogs.clock.nsecsElapsed();
