@@ -6,6 +6,9 @@
 #include "db/DbError.h"
 #include "db/Transaction.h"
 
+#include <QHash>
+#include <QPair>
+#include <QSet>
 #include <QStringList>
 #include <algorithm>
 
@@ -67,8 +70,14 @@ SaveOutcome TDmDados::storeBatch(Duplicates duplicates)
     ds::ClientDataSet* buffer = cdsAnimalTemp;
     ds::ClientDataSet* animals = cdsAnimal;
     // Never stored twice: a batch whose fate is not known is found out before anything else.
-    if (batchInDoubt())
-        return settleBatch();
+    // One the operator cancelled meanwhile is found out all the same; its rows are the list's
+    // business then, and the batch typed since is stored.
+    if (batchInDoubt()) {
+        const bool kept = bufferHoldsBatchInDoubt();
+        const SaveOutcome o = settleBatch();
+        if (kept || o.kind == Kind::InDoubt)
+            return o;
+    }
     Acesso->verifyLink();
     if (!ValidarMultiplosRegistros())
         return SaveOutcome::of(Kind::Incomplete);
@@ -160,9 +169,25 @@ SaveOutcome TDmDados::storeBatch(Duplicates duplicates)
 
     buffer->EmptyDataSet();
     // The new animals are in the list already, with their farms' names; what others stored
-    // or changed meanwhile comes in the background, without holding up the notice.
-    animals->refreshInBackground();
+    // or changed meanwhile comes in the background, without holding up the notice. The batch
+    // is stored whatever becomes of that (a link lost just now is met by the next action).
+    try {
+        animals->refreshInBackground();
+    } catch (const std::exception&) {
+    }
     return SaveOutcome::of(Kind::Stored);
+}
+
+bool TDmDados::bufferHoldsBatchInDoubt() const
+{
+    const ds::ClientDataSet* buffer = cdsAnimalTemp;
+    QSet<QString> tags;
+    for (const InDoubtSave::Row& sent : m_inDoubt->rows())
+        tags.insert(sent.values[0].toString());
+    for (int row = 0; row < buffer->RecordCount(); ++row)
+        if (tags.contains(buffer->textAt(row, cdsAnimalTempTAG->index())))
+            return true;
+    return false;
 }
 
 SaveOutcome TDmDados::settleBatch()
@@ -183,20 +208,19 @@ SaveOutcome TDmDados::settleBatch()
     // The stored rows leave the buffer, as after a save; rows typed since stay.
     ds::ClientDataSet* buffer = cdsAnimalTemp;
     buffer->CheckBrowseMode();
-    std::vector<bool> taken(rows.size(), false);
+    QHash<QPair<QString, int>, int> batch;   // tag and farm -> rows of the batch
+    for (const InDoubtSave::Row& r : rows)
+        ++batch[{r.values[0].toString(), r.values[1].toInt()}];
     {
         ds::ControlsDisabled quiet(buffer);
         for (int row = buffer->RecordCount() - 1; row >= 0; --row) {
-            const QString tag = buffer->textAt(row, cdsAnimalTempTAG->index());
-            const int farm = buffer->valueAt(row, cdsAnimalTempFAZENDA->index()).toInt();
-            for (size_t i = 0; i < rows.size(); ++i) {
-                if (taken[i] || rows[i].values[0].toString() != tag || rows[i].values[1].toInt() != farm)
-                    continue;
-                taken[i] = true;
-                buffer->setRecNo(row);
-                buffer->Delete();
-                break;
-            }
+            const auto it = batch.find({buffer->textAt(row, cdsAnimalTempTAG->index()),
+                                         buffer->valueAt(row, cdsAnimalTempFAZENDA->index()).toInt()});
+            if (it == batch.end() || it.value() == 0)
+                continue;
+            --it.value();
+            buffer->setRecNo(row);
+            buffer->Delete();
         }
     }
     try {

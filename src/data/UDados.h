@@ -124,6 +124,8 @@ private:
     void load(std::unique_ptr<db::Connection> acesso);
     // Finds out what became of the batch in doubt; InDoubt while the database is away.
     SaveOutcome settleBatch();
+    // Whether a row of the batch in doubt is still in the buffer.
+    bool bufferHoldsBatchInDoubt() const;
     SaveOutcome settleFarm();
     // Whether every batch row has its tag and its farm; stops on the first that lacks one.
     bool ValidarMultiplosRegistros();

@@ -14,7 +14,9 @@
 //     again (the batch kept in the window) until the batch is told stored, as an operator
 //     would; each press prints "attempt N FROM TO OUTCOME" (FROM, TO: ms since the epoch;
 //     OUTCOME stored, foundstored, foundnotstored, indoubt, lost or other), and "saved N in
-//     S" follows a press that was told the batch is stored (S: that press's seconds).
+//     S" follows a press that was told the batch is stored (S: that press's seconds). A
+//     paste whose farm lookups meet a lost connection prints "lost while typing N" and the
+//     batch is typed again.
 //   quorvel_operator farm DATABASE FARM_ID NAME
 //     Farm registry: Alterar on the farm, NAME typed, then "ready"; on a line, Salvar.
 //   quorvel_operator newfarm DATABASE NAME
@@ -54,6 +56,7 @@
 #include "dataset/Abort.h"
 #include "db/ShutdownWatch.h"
 #include "ui/DBEdit.h"
+#include "ui/Dialogs.h"
 #include "views/ViewAnimal.h"
 #include "views/ViewFazenda.h"
 
@@ -95,6 +98,14 @@ void report(ScriptedDialogs& dialogs)
     dialogs.clear();
 }
 
+void pauseForTheDatabase()
+{
+    QElapsedTimer pause;
+    pause.start();
+    while (pause.elapsed() < 200)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
 // Salvar until the batch is told stored, pressed again after a lost connection as an
 // operator would; false when it was refused for another reason or the database stayed away.
 bool persistentSave(TFrmAnimal& w, StampedDialogs& dialogs, int b)
@@ -128,16 +139,13 @@ bool persistentSave(TFrmAnimal& w, StampedDialogs& dialogs, int b)
             return true;
         }
         if (outcome == QLatin1String("other") || to - firstAt > kGiveUpMs) {
-            say(QStringLiteral("refused %1: %2").arg(b).arg(told.join(QLatin1String(" | "))));
+            say(QStringLiteral("refused %1: %2").arg(b).arg(told.join(QLatin1String(" | ")).replace(QLatin1Char('\n'), QLatin1Char(' '))));
             w.btnCancelar->click();
             dialogs.clear();
             return false;
         }
         // The window keeps the batch; a moment for the database to come back.
-        QElapsedTimer pause;
-        pause.start();
-        while (pause.elapsed() < 200)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        pauseForTheDatabase();
     }
 }
 
@@ -193,6 +201,16 @@ int batches(const QStringList& a)
     int saved = 0;
     for (int b = 0; b < count; ++b) {
         w.btnIncluir->click();
+        if (persist && !dialogs.errors.filter(kLostStart).isEmpty()) {
+            // Incluir met the loss: pressed again in a moment.
+            say(QStringLiteral("lost while typing %1").arg(b));
+            if (w.btnCancelar->isEnabled())
+                w.btnCancelar->click();
+            dialogs.clear();
+            pauseForTheDatabase();
+            --b;
+            continue;
+        }
         dialogs.clear();
         ds::ClientDataSet* buffer = DmDados->cdsAnimalTemp;
         try {
@@ -217,6 +235,19 @@ int batches(const QStringList& a)
             say(QStringLiteral("refused %1: %2").arg(b).arg(dialogs.notices.join(QLatin1String(" | "))));
             w.btnCancelar->click();
             dialogs.clear();
+            continue;
+        } catch (const std::exception& e) {
+            // As the window's error box would: typing stops where the error came.
+            QString text = ui::errorText(e);
+            w.btnCancelar->click();
+            dialogs.clear();
+            if (persist && text.startsWith(kLostStart)) {
+                say(QStringLiteral("lost while typing %1").arg(b));
+                pauseForTheDatabase();
+                --b;   // the same batch typed again
+                continue;
+            }
+            say(QStringLiteral("refused %1: %2").arg(b).arg(text.replace(QLatin1Char('\n'), QLatin1Char(' '))));
             continue;
         }
         dialogs.clear();

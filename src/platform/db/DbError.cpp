@@ -24,6 +24,10 @@ bool DbError::isConnectionLost() const
     case isc_shutdown:
     case isc_att_shutdown:
     case isc_conn_lost:
+    // A server that is starting or stopping turns new attachments away for a moment.
+    case isc_connect_reject:
+    case isc_net_connect_err:
+    case isc_net_connect_listen_err:
         return true;
     default:
         return false;

@@ -17,7 +17,8 @@ public:
     // Firebird's primary error code (isc_...), 0 when the error is our own.
     long code() const { return m_code; }
 
-    // True when the link to the database was lost (server gone, network down).
+    // True when the link to the database was lost or cannot be made yet (server gone or
+    // restarting, network down).
     bool isConnectionLost() const;
     // True when a foreign key refused the write (a row still referenced, or one naming a
     // row that does not exist).

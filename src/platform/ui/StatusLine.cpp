@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 
@@ -15,8 +16,12 @@ QPointer<QLabel> g_line;
 
 QWidget* frontWindow()
 {
-    if (QWidget* w = QApplication::activeModalWidget())
+    if (QWidget* w = QApplication::activeModalWidget()) {
+        // A box that is up for a moment is no place for a line that outlives it.
+        if (qobject_cast<QMessageBox*>(w) && w->parentWidget())
+            return w->parentWidget()->window();
         return w;
+    }
     if (QWidget* w = QApplication::activeWindow())
         return w;
     // Headless or not focused: the last visible top-level window made.
