@@ -4,6 +4,7 @@
 #include "db/ShutdownWatch.h"
 
 #include <QApplication>
+#include <ibase.h>
 #include <QMessageBox>
 
 namespace ui {
@@ -80,6 +81,11 @@ QString errorText(const std::exception& e)
                               "digitado continua na janela: o %1 se conecta de novo assim que o banco de dados "
                               "responder; tente outra vez em seguida.\n\n")
                    .arg(QApplication::applicationName())
+            + text;
+    if (dbError && dbError->code() == isc_io_error)
+        return QStringLiteral("O arquivo do banco de dados não pôde ser lido ou gravado (falta espaço no disco ou "
+                              "permissão), e nada foi gravado. O que foi digitado continua na janela: tente outra "
+                              "vez quando o problema for resolvido.\n\n")
             + text;
     if (dbError && dbError->code() != 0)
         return QStringLiteral("O banco de dados recusou a operação, que não foi concluída: confira o que foi "
