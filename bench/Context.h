@@ -22,6 +22,7 @@ struct Options {
     bool scaling = true;
     int operators = 0;         // server_load: 0 for its default
     int serverPort = 3061;     // server_load's private server
+    bool chaos = false;        // server_load: the server killed and started again meanwhile
     QStringList only;
     QString shots;             // a folder: grab the animal window instead of timing
 };

@@ -8,11 +8,16 @@
 #include "Workloads.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QProcessEnvironment>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
 #include <QTimer>
+#include <algorithm>
+#include <csignal>
 #include <cstring>
+#include <set>
 #include <firebird/Interface.h>
 #include <iostream>
 #include <map>
@@ -142,6 +147,219 @@ void checkStoredOnce(const db::ConnectParams& p, long long expected)
     cur.close();
 }
 
+#ifdef QUORVEL_OPERATOR
+// ---- the chaos run: the operators at work while the server is killed and started again.
+
+struct Attempt {
+    int op = 0;
+    qint64 from = 0, to = 0;   // ms since the epoch
+    QString outcome;
+};
+
+struct ChaosRun {
+    double wall = 0;
+    std::vector<Attempt> attempts;
+    std::vector<std::set<int>> told;   // by operator: the batches it was told are stored
+    std::vector<int> totals;           // by operator: "total saved"
+    std::vector<std::pair<qint64, qint64>> outages;   // from the kill to the server's answer again
+    int lostWhileTyping = 0;   // batches typed again: the farm lookups of a paste met the loss
+    QStringList problems;
+    std::vector<QStringList> lines;   // by operator, what it printed
+};
+
+constexpr int kChaosKills = 3;
+constexpr int kOutageMs = 1500;
+
+qint64 nowMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+// Starts the operators (each presses Salvar again after a lost connection), releases them
+// together, and kills the server when 15 %, 45 % and 75 % of the batches were told stored,
+// starting it again kOutageMs later.
+ChaosRun runWithKills(PrivateServer& server, const std::vector<QStringList>& args, int batchesInAll)
+{
+    ChaosRun run;
+    run.told.resize(args.size());
+    run.lines.resize(args.size());
+    run.totals.assign(args.size(), -1);
+    std::vector<std::unique_ptr<QProcess>> procs;
+    std::vector<QByteArray> pending(args.size());
+    int readyCount = 0, doneCount = 0, toldCount = 0, kills = 0;
+    bool down = false, released = false;
+    QElapsedTimer clock;
+    QEventLoop loop;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUORVEL_OPERATOR_PERSIST"), QStringLiteral("1"));
+    const auto maybeKill = [&] {
+        if (down || kills >= kChaosKills || toldCount < batchesInAll * (15 + 30 * kills) / 100)
+            return;
+        down = true;
+        ++kills;
+        const qint64 at = nowMs();
+        ::kill(pid_t(server.pid()), SIGKILL);
+        QTimer::singleShot(kOutageMs, &loop, [&, at] {
+            if (!server.start())
+                run.problems << QStringLiteral("the server did not start again: %1").arg(server.output().trimmed());
+            run.outages.emplace_back(at, nowMs());
+            down = false;
+        });
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(env);
+        QProcess* raw = p.get();
+        QObject::connect(raw, &QProcess::readyReadStandardOutput, &loop, [&, i, raw] {
+            pending[i] += raw->readAllStandardOutput();
+            for (qsizetype nl; (nl = pending[i].indexOf('\n')) >= 0;) {
+                const QString line = QString::fromUtf8(pending[i].left(nl)).trimmed();
+                pending[i].remove(0, nl + 1);
+                const QStringList w = line.split(QLatin1Char(' '));
+                run.lines[i] << line;
+                if (line == QLatin1String("ready")) {
+                    if (++readyCount == int(args.size()))
+                        loop.quit();
+                } else if (w[0] == QLatin1String("attempt") && w.size() == 5) {
+                    run.attempts.push_back({int(i), w[2].toLongLong(), w[3].toLongLong(), w[4]});
+                } else if (line.startsWith(QLatin1String("lost while typing "))) {
+                    ++run.lostWhileTyping;
+                } else if (w[0] == QLatin1String("saved") && w.size() == 4) {
+                    run.told[i].insert(w[1].toInt());
+                    ++toldCount;
+                    maybeKill();
+                } else if (line.startsWith(QLatin1String("total saved "))) {
+                    run.totals[i] = w.value(2).toInt();
+                    if (++doneCount == int(args.size())) {
+                        run.wall = double(clock.nsecsElapsed()) / 1e9;
+                        loop.quit();
+                    }
+                } else if (w[0] == QLatin1String("refused") || w[0] == QLatin1String("error")) {
+                    run.problems << QStringLiteral("operator %1: %2").arg(i).arg(line);
+                }
+            }
+        });
+        QObject::connect(raw, &QProcess::finished, &loop, [&, i] {
+            if (run.totals[i] < 0) {
+                run.problems << QStringLiteral("operator %1 ended before its last batch").arg(i);
+                if (++doneCount == int(args.size()))
+                    loop.quit();
+            }
+        });
+        p->start(QStringLiteral(QUORVEL_OPERATOR), args[i]);
+        procs.push_back(std::move(p));
+    }
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, [&] {
+        run.problems << QStringLiteral("timed out");
+        loop.quit();
+    });
+    timeout.start(900000);
+    loop.exec();   // until all are ready
+    if (run.problems.isEmpty() && readyCount == int(args.size())) {
+        released = true;
+        clock.start();
+        for (auto& p : procs)
+            p->write("go\n");
+        loop.exec();   // until all are done
+    }
+    // A restart still to come is waited for, so the server is up for the checks.
+    while (down)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    for (auto& p : procs) {
+        if (!run.problems.isEmpty() || !released)
+            p->kill();
+        p->waitForFinished(30000);
+    }
+    if (kills < kChaosKills)
+        run.problems << QStringLiteral("only %1 of %2 kills fell within the run").arg(kills).arg(kChaosKills);
+    return run;
+}
+
+void serverLoadChaos(PrivateServer& server, const db::ConnectParams& p, int operators,
+                     const std::vector<QStringList>& args)
+{
+    const int batchesInAll = operators * kBatches;
+    ChaosRun r = runWithKills(server, args, batchesInAll);
+
+    // What the database holds, batch by batch: operator w's batch b has the tags
+    // (w+1)*100000 + b*kRows and the kRows after.
+    std::map<std::pair<int, int>, int> rows;
+    long long tagsTwice = 0;
+    {
+        auto conn = db::Connection::attach(p);
+        db::Cursor cur = conn->select(QStringLiteral("select cast(tag as bigint), count(*) from animal group by tag"));
+        while (cur.fetch()) {
+            const qint64 tag = cur.row().asInt64(0);
+            const qint64 n = cur.row().asInt64(1);
+            tagsTwice += n > 1 ? 1 : 0;
+            rows[{int(tag / 100000 - 1), int(tag % 100000 / kRows)}] += int(n);
+        }
+        cur.close();
+    }
+    int whole = 0, absent = 0, partial = 0, mismatched = 0, unfinished = 0;
+    for (int w = 0; w < operators; ++w) {
+        if (r.totals[size_t(w)] != kBatches)
+            ++unfinished;
+        for (int b = 0; b < kBatches; ++b) {
+            const auto it = rows.find({w, b});
+            const int n = it == rows.end() ? 0 : it->second;
+            (n == kRows ? whole : n == 0 ? absent : partial)++;
+            if ((n == kRows) != (r.told[size_t(w)].count(b) == 1))
+                ++mismatched;
+        }
+    }
+
+    std::map<QString, int> outcomes;
+    std::vector<double> outside;
+    for (const Attempt& a : r.attempts) {
+        ++outcomes[a.outcome];
+        const bool during = std::any_of(r.outages.begin(), r.outages.end(),
+                                        [&](const auto& o) { return a.from <= o.second && a.to >= o.first; });
+        if (!during)
+            outside.push_back(double(a.to - a.from) / 1000.0);
+    }
+    QStringList outageText, outcomeText;
+    for (const auto& [from, to] : r.outages)
+        outageText << QStringLiteral("%1s").arg(double(to - from) / 1000.0, 0, 'f', 1);
+    for (const auto& [o, n] : outcomes)
+        outcomeText << QStringLiteral("%1=%2").arg(o).arg(n);
+    outcomeText << QStringLiteral("pastes lost and typed again=%1").arg(r.lostWhileTyping);
+    const double p95 = percentile(outside, 0.95);
+    const bool ok = r.problems.isEmpty() && partial == 0 && mismatched == 0 && unfinished == 0 && tagsTwice == 0
+        && whole == batchesInAll && p95 <= 1.0;
+    for (const QString& problem : r.problems)
+        std::printf("# server_load chaos: %s\n", qPrintable(problem));
+    // The last words of an operator that did not finish, for finding out why.
+    for (size_t w = 0; w < r.lines.size() && !ok; ++w) {
+        if (r.totals[w] == kBatches)
+            continue;
+        qsizetype at = 0;
+        while (at < r.lines[w].size() && !r.lines[w][at].startsWith(QLatin1String("refused")))
+            ++at;
+        for (const QString& line : r.lines[w].mid(std::max<qsizetype>(0, at - 10), 12))
+            std::printf("#   operator %zu: %s\n", w, qPrintable(line));
+    }
+    std::printf("# server_load chaos: %d operators x %d batches of %d, %d kills (outages %s), %.2fs in all\n", operators,
+                kBatches, kRows, int(r.outages.size()), qPrintable(outageText.join(QLatin1Char(' '))), r.wall);
+    std::printf("# server_load chaos: batches whole=%d absent=%d partial=%d; told stored but absent, or stored but not "
+                "told: %d; tags stored twice: %lld; operators unfinished: %d\n",
+                whole, absent, partial, mismatched, tagsTwice, unfinished);
+    std::printf("# server_load chaos: Salvar presses %zu (%s); outside the outages %zu: p50=%.3fs p95=%.3fs max=%.3fs\n",
+                r.attempts.size(), qPrintable(outcomeText.join(QLatin1Char(' '))), outside.size(),
+                percentile(outside, 0.5), p95, outside.empty() ? 0.0 : *std::max_element(outside.begin(), outside.end()));
+    std::printf("server_load_chaos operators=%d kills=%d whole=%d partial=%d mismatched=%d twice=%lld unfinished=%d "
+                "salvar_p95_outside=%.3fs %s\n",
+                operators, int(r.outages.size()), whole, partial, mismatched, tagsTwice, unfinished, p95,
+                ok ? "PASS" : "FAIL");
+    std::fflush(stdout);
+    if (!ok)
+        throw std::runtime_error("server_load --chaos: a batch was lost, split or stored twice, an operator did not "
+                                 "finish, or Salvar was too slow outside the outages");
+}
+#endif
+
 } // namespace
 
 int insertChild(int argc, char** argv)
@@ -227,6 +445,7 @@ void serverLoad(Context& c, const QString& workDir)
     }
     const long long animals = (long long)operators * kBatches * kRows;
     int made = 0;
+    const bool chaos = c.opt.chaos;
     // A fresh database for each run, with the farms and no animal.
     const auto freshDatabase = [&] {
         db::ConnectParams p = c.params;
@@ -249,6 +468,11 @@ void serverLoad(Context& c, const QString& workDir)
         }
         return args;
     };
+    if (chaos) {
+        const db::ConnectParams p = freshDatabase();
+        serverLoadChaos(server, p, operators, argsFor(p.database, true));
+        return;
+    }
     std::vector<Run> appRuns, baseRuns;
     const auto one = [&](bool app) {
         const db::ConnectParams p = freshDatabase();

@@ -1,9 +1,10 @@
 // quorvel-bench: times what the operator waits for against bare programs on the same
 // library, on a database it seeds itself, and prints one line per workload.
 //
-//   quorvel-bench [--rows N] [--quick] [--server] [--operators N] [--port N] [--no-scaling] [--shots DIR] [workload ...]
+//   quorvel-bench [--rows N] [--quick] [--server] [--operators N] [--port N] [--chaos] [--no-scaling] [--shots DIR] [workload ...]
 //
 // server_load runs with --server or --quick, or when named; it starts its own server on --port.
+// --chaos: server_load once, while its server is killed (SIGKILL) and started again three times.
 // --shots DIR: only opens the animal window from the menu and saves what it shows 0.1 s,
 // 0.5 s and 5 s after the click, then after Ctrl+F and a first key; then the animal listing
 // 0.1 s, 0.5 s and 1.5 s after its click (run it under xvfb-run with QT_QPA_PLATFORM=xcb).
@@ -44,6 +45,8 @@ bench::Options parse(const QStringList& args)
             o.operators = args[++i].toInt();
         else if (a == QLatin1String("--port") && i + 1 < args.size())
             o.serverPort = args[++i].toInt();
+        else if (a == QLatin1String("--chaos"))
+            o.chaos = true;
         else if (a == QLatin1String("--no-scaling"))
             o.scaling = false;
         else if (a == QLatin1String("--shots") && i + 1 < args.size())

@@ -1,6 +1,7 @@
 // Faults in the middle of a batch save: the database server killed while the animal window
 // stores a large batch, and the application itself killed (SIGKILL) while it does. Nothing
-// of the batch may be stored, and the window that saw the server die must stay usable.
+// of the batch may be stored, and the window that saw the server die keeps the batch and
+// stores it once the server is back.
 #include <QtTest>
 #include <QToolButton>
 #include <atomic>
@@ -125,15 +126,15 @@ void TestFaults::serverKilledDuringABatchSave()
     QVERIFY2(server.start(), qPrintable(server.output()));
     QCOMPARE(f->scalar(QStringLiteral("select count(*) from animal;")), QStringLiteral("0"));
 
-    // The connection stays lost (the application never reconnects): another Salvar is one
-    // more error box, not a crash, and Cancelar still works.
+    // The next Salvar attaches again and stores the kept batch, once.
     f->dialogs.clear();
     w.btnSalvar->click();
-    QCOMPARE(f->dialogs.errors.size(), 1);
-    QVERIFY(w.isVisible());
-    w.btnCancelar->click();
+    QVERIFY2(f->dialogs.errors.isEmpty(), qPrintable(f->dialogs.all.join('|')));
+    QCOMPARE(f->dialogs.notices, QStringList{kSaved});
     QCOMPARE(DmDados->cdsAnimalTemp->RecordCount(), 0);
     QVERIFY(w.btnIncluir->isEnabled());
+    QCOMPARE(f->scalar(QStringLiteral("select count(*) from animal;")), QString::number(kRows));
+    QCOMPARE(f->scalar(QStringLiteral("select count(distinct tag) from animal;")), QString::number(kRows));
     w.close();
     f.reset();   // the data module lets go of a dead connection
 }

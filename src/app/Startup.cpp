@@ -3,11 +3,13 @@
 #include "app/StartupError.h"
 #include "data/AutomaticCopies.h"
 #include "app/ViewPrincipal.h"
+#include "data/Reconnect.h"
 #include "data/Settings.h"
 #include "data/UDados.h"
 #include "dataset/Abort.h"
 #include "ui/Dialogs.h"
 #include "ui/MnemonicStyle.h"
+#include "ui/StatusLine.h"
 #include "ui/WindowFont.h"
 #include "views/Icons.h"
 
@@ -68,6 +70,9 @@ bool createMainObjects(db::BackgroundAttach* acesso)
     try {
         FrmPrincipal = new TFrmPrincipal();
         DmDados = acesso ? new TDmDados(*acesso, qApp) : new TDmDados(qApp);
+        QObject::connect(DmDados->reconnect(), &Reconnect::lost, [] { ui::showStatusLine(Reconnect::lostLine()); });
+        QObject::connect(DmDados->reconnect(), &Reconnect::reconnected,
+                         [] { ui::showStatusLine(Reconnect::reconnectedLine()); });
         return true;
     } catch (const std::exception& e) {
         delete FrmPrincipal;

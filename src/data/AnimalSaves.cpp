@@ -3,9 +3,13 @@
 #include "data/UDados.h"
 #include "data/DuplicateTags.h"
 #include "data/TypedRow.h"
+#include "db/DbError.h"
 #include "db/Transaction.h"
 
 #include <QScopedValueRollback>
+#include <QHash>
+#include <QPair>
+#include <QSet>
 #include <QStringList>
 #include <algorithm>
 
@@ -96,6 +100,16 @@ SaveOutcome TDmDados::storeBatch(Duplicates duplicates, const duplicates::Found&
 {
     ds::ClientDataSet* buffer = cdsAnimalTemp;
     ds::ClientDataSet* animals = cdsAnimal;
+    // Never stored twice: a batch whose fate is not known is found out before anything else.
+    // One the operator cancelled meanwhile is found out all the same; its rows are the list's
+    // business then, and the batch typed since is stored.
+    if (batchInDoubt()) {
+        const bool kept = bufferHoldsBatchInDoubt();
+        const SaveOutcome o = settleBatch();
+        if (kept || o.kind == Kind::InDoubt)
+            return o;
+    }
+    Acesso->verifyLink();
     if (!ValidarMultiplosRegistros())
         return SaveOutcome::of(Kind::Incomplete);
     if (duplicates == Duplicates::Ask) {
@@ -109,7 +123,10 @@ SaveOutcome TDmDados::storeBatch(Duplicates duplicates, const duplicates::Found&
             return o;
     }
 
-    // New animals go after every stored one: the rest of the list first.
+    // New animals go after every stored one: the rest of the list first (read again when a
+    // lost link cut it short).
+    if (animals->fetchFailed())
+        animals->Refresh();
     animals->FetchAll();
     // A refresh still under way is taken up again after the commit, or after a failure.
     const bool refreshing = animals->refreshing();
@@ -145,6 +162,9 @@ SaveOutcome TDmDados::storeBatch(Duplicates duplicates, const duplicates::Found&
         }
     }
     const int toStore = buffer->RecordCount() - kept;
+    // What the batch sends, for finding out whether a commit left unanswered happened.
+    std::vector<InDoubtSave::Row> sent;
+    bool committing = false;
     try {
         int refused = 0;
         {
@@ -171,6 +191,7 @@ SaveOutcome TDmDados::storeBatch(Duplicates duplicates, const duplicates::Found&
                 cdsAnimalTAG->setAsString(cdsAnimalTempTAG->asString());
                 cdsAnimalFAZENDA->setAsInteger(cdsAnimalTempFAZENDA->asInteger());
                 animals->Post();
+                sent.push_back({cdsAnimalID->asInteger(), {cdsAnimalTAG->value(), cdsAnimalFAZENDA->value()}});
                 buffer->Next();
             }
             refused = animals->ApplyUpdates(0);
@@ -180,7 +201,16 @@ SaveOutcome TDmDados::storeBatch(Duplicates duplicates, const duplicates::Found&
             undo();
             return o;
         }
+        committing = true;
         Acesso->CommitFreeAndNil(tx);
+    } catch (const db::DbError& e) {
+        undo();
+        // Lost before the commit was sent, the transaction dies with the link: nothing stored.
+        if (!committing || !e.isConnectionLost())
+            throw;
+        m_inDoubt.emplace(QStringLiteral("animal"), QStringList{QStringLiteral("tag"), QStringLiteral("fazenda")},
+                          std::move(sent));
+        return settleBatch();
     } catch (...) {
         undo();
         throw;
@@ -191,17 +221,75 @@ SaveOutcome TDmDados::storeBatch(Duplicates duplicates, const duplicates::Found&
     else
         buffer->EmptyDataSet();
     // The new animals are in the list already, with their farms' names; what others stored
-    // or changed meanwhile comes in the background, without holding up the notice.
-    animals->refreshInBackground();
+    // or changed meanwhile comes in the background, without holding up the notice. The batch
+    // is stored whatever becomes of that (a link lost just now is met by the next action).
+    try {
+        animals->refreshInBackground();
+    } catch (const std::exception&) {
+    }
     SaveOutcome o = SaveOutcome::of(Kind::Stored);
     o.storedRows = toStore;
     o.keptRows = kept;
     return o;
 }
 
+bool TDmDados::bufferHoldsBatchInDoubt() const
+{
+    const ds::ClientDataSet* buffer = cdsAnimalTemp;
+    QSet<QString> tags;
+    for (const InDoubtSave::Row& sent : m_inDoubt->rows())
+        tags.insert(sent.values[0].toString());
+    for (int row = 0; row < buffer->RecordCount(); ++row)
+        if (tags.contains(buffer->textAt(row, cdsAnimalTempTAG->index())))
+            return true;
+    return false;
+}
+
+SaveOutcome TDmDados::settleBatch()
+{
+    bool stored = false;
+    try {
+        stored = m_inDoubt->stored(*Acesso);
+    } catch (const db::DbError& e) {
+        if (!e.isConnectionLost())
+            throw;
+        return SaveOutcome::of(Kind::InDoubt);
+    }
+    const std::vector<InDoubtSave::Row> rows = m_inDoubt->rows();
+    m_inDoubt.reset();
+    if (!stored)
+        return SaveOutcome::of(Kind::FoundNotStored);
+
+    // The stored rows leave the buffer, as after a save; rows typed since stay.
+    ds::ClientDataSet* buffer = cdsAnimalTemp;
+    buffer->CheckBrowseMode();
+    QHash<QPair<QString, int>, int> batch;   // tag and farm -> rows of the batch
+    for (const InDoubtSave::Row& r : rows)
+        ++batch[{r.values[0].toString(), r.values[1].toInt()}];
+    {
+        ds::ControlsDisabled quiet(buffer);
+        for (int row = buffer->RecordCount() - 1; row >= 0; --row) {
+            const auto it = batch.find({buffer->textAt(row, cdsAnimalTempTAG->index()),
+                                         buffer->valueAt(row, cdsAnimalTempFAZENDA->index()).toInt()});
+            if (it == batch.end() || it.value() == 0)
+                continue;
+            --it.value();
+            buffer->setRecNo(row);
+            buffer->Delete();
+        }
+    }
+    try {
+        cdsAnimal->refreshInBackground();
+    } catch (const std::exception&) {
+        // the list shows the batch when it is next read
+    }
+    return SaveOutcome::of(Kind::FoundStored);
+}
+
 SaveOutcome TDmDados::storeAnimal(bool tagChanged, Duplicates duplicates)
 {
     ds::ClientDataSet* animals = cdsAnimal;
+    Acesso->verifyLink();
     const bool isNew = animals->State() == ds::DataSetState::Insert;
     if (duplicates == Duplicates::Ask && (tagChanged || isNew)) {
         SaveOutcome o = SaveOutcome::of(Kind::DuplicatesFound);
@@ -235,6 +323,7 @@ SaveOutcome TDmDados::storeAnimal(bool tagChanged, Duplicates duplicates)
 SaveOutcome TDmDados::deleteAnimal()
 {
     const int id = cdsAnimalID->asInteger();
+    Acesso->verifyLink();
     cdsAnimal->Delete();
     if (cdsAnimal->ApplyUpdates(0) == 0)
         return SaveOutcome::of(Kind::Stored);

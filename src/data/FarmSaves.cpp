@@ -4,6 +4,7 @@
 #include "data/FarmNameLock.h"
 #include "data/FarmNames.h"
 #include "data/TypedRow.h"
+#include "db/DbError.h"
 
 #include <optional>
 
@@ -23,6 +24,10 @@ SaveOutcome TDmDados::storeFarm(Duplicates duplicates, bool nameChanged)
 {
     ds::ClientDataSet* cds = cdsFazenda;
     const bool wasNew = cds->State() == ds::DataSetState::Insert;
+    // Never stored twice: a farm whose fate is not known is found out before anything else.
+    if (m_inDoubt && m_inDoubt->table() == QLatin1String("fazenda"))
+        return settleFarm();
+    Acesso->verifyLink();
     std::optional<FarmNameLock> nameLock;
     if (wasNew) {
         nameLock.emplace(*Acesso);
@@ -50,16 +55,30 @@ SaveOutcome TDmDados::storeFarm(Duplicates duplicates, bool nameChanged)
     }
     cds->Post();
     const TypedRow typed(*cds, *cdsFazendaID, wasNew);
+    // A changed farm is committed by the write itself, a new one by the name lock: a link
+    // lost there leaves the farm in doubt, found out by its key and name.
+    InDoubtSave sent(QStringLiteral("fazenda"), {QStringLiteral("nome")},
+                     {{cdsFazendaID->asInteger(), {cdsFazendaNOME->value()}}});
     int refused = 0;
+    bool committing = !wasNew;
     try {
         refused = cds->ApplyUpdates(-1);
+        if (nameLock) {
+            committing = true;
+            nameLock->commit();
+        }
+    } catch (const db::DbError& e) {
+        nameLock.reset();
+        typed.keep(*cds, *cdsFazendaID, false);
+        if (!committing || !e.isConnectionLost() || refused > 0)
+            throw;
+        m_inDoubt.emplace(std::move(sent));
+        return settleFarm();
     } catch (...) {
         nameLock.reset();
         typed.keep(*cds, *cdsFazendaID, false);
         throw;
     }
-    if (nameLock)
-        nameLock->commit();
     if (refused > 0) {
         typed.keep(*cds, *cdsFazendaID, true);
         return SaveOutcome::of(Kind::Refused);
@@ -67,10 +86,31 @@ SaveOutcome TDmDados::storeFarm(Duplicates duplicates, bool nameChanged)
     return SaveOutcome::of(Kind::Stored);
 }
 
+SaveOutcome TDmDados::settleFarm()
+{
+    bool stored = false;
+    try {
+        stored = m_inDoubt->stored(*Acesso);
+    } catch (const db::DbError& e) {
+        if (!e.isConnectionLost())
+            throw;
+        return SaveOutcome::of(Kind::InDoubt);
+    }
+    const int key = m_inDoubt->rows().front().key;
+    m_inDoubt.reset();
+    if (!stored)
+        return SaveOutcome::of(Kind::FoundNotStored);
+    // What was typed is stored: the edit goes, and the list shows the farm as stored.
+    cdsFazenda->Cancel();
+    reloadAt(*cdsFazenda, *cdsFazendaID, key);
+    return SaveOutcome::of(Kind::FoundStored);
+}
+
 SaveOutcome TDmDados::deleteFarm()
 {
     ds::ClientDataSet* cds = cdsFazenda;
     const int id = cdsFazendaID->asInteger();
+    Acesso->verifyLink();
     cds->Delete();
     if (cds->ApplyUpdates(0) == 0)
         return SaveOutcome::of(Kind::Stored);

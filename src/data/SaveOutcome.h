@@ -1,6 +1,7 @@
 // What became of an operation an operator started on the register (store a batch, one
 // animal or a farm; delete a farm or an animal): the window turns it into its notice or
-// question. An operation that was not Stored wrote nothing.
+// question. An operation that was not Stored or FoundStored wrote nothing (InDoubt: not
+// known yet).
 #pragma once
 
 #include "data/DuplicateTags.h"
@@ -15,6 +16,13 @@ struct SaveOutcome {
         FarmGone,          // the database refused an animal whose farm is gone
         FarmHasAnimals,    // a farm with animals was not deleted
         Refused,           // the stored row was no longer as read: another operator changed or deleted it
+        // The link was lost before the commit's answer came, so whether it was stored is not
+        // known yet; what was typed is kept, and the next try finds out before it writes.
+        InDoubt,
+        // A save left in doubt, found out once attached again: it was stored (the typed
+        // work is dropped as after a save), or it was not (the typed work is kept).
+        FoundStored,
+        FoundNotStored,
     };
 
     Kind kind = Kind::Stored;

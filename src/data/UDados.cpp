@@ -2,6 +2,7 @@
 #include "data/TagIndexBuilder.h"
 #include "data/OpenDatabase.h"
 #include "data/IntegrityGuards.h"
+#include "data/Reconnect.h"
 #include "data/Settings.h"
 #include "db/BackgroundAttach.h"
 #include "dataset/Abort.h"
@@ -57,6 +58,7 @@ TDmDados::~TDmDados()
     // An index still being added is given up (its thread joined) before anything else goes.
     delete m_tagIndexBuilder;
     // Datasets and sources are QObject children; they go before the connection they use.
+    delete m_reconnect;
     delete dsAnimalTemp;
     delete cdsAnimalTemp;
     delete dsAnimal;
@@ -75,6 +77,7 @@ void TDmDados::load(std::unique_ptr<db::Connection> acesso)
     m_acesso = std::move(acesso);
     Acesso = m_acesso.get();
     m_catalogue = std::make_unique<CatalogueFacts>(*Acesso);
+    m_reconnect = new Reconnect(*this);
 
     // 2-5 the farm chain
     m_sqlFazenda = std::make_unique<db::SqlQuery>(Acesso);

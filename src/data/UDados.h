@@ -16,6 +16,7 @@
 #include "dataset/DataSource.h"
 #include "data/CatalogueFacts.h"
 #include "data/HerdOutcome.h"
+#include "data/InDoubtSave.h"
 #include "data/SaveOutcome.h"
 #include "db/Connection.h"
 #include "db/SqlQuery.h"
@@ -24,6 +25,7 @@ namespace db {
 class BackgroundAttach;
 }
 class TagIndexBuilder;
+class Reconnect;
 
 class TDmDados : public QObject {
     Q_OBJECT
@@ -64,6 +66,10 @@ public:
     // Where ANIMAL.TAG has no index, starts adding it in the background, once for the
     // connection; tagIndexNotice tells how it goes.
     void ensureTagIndex();
+    // What mends a lost link and says so.
+    Reconnect* reconnect() const { return m_reconnect; }
+    // A batch save whose commit went unanswered and is not found out yet.
+    bool batchInDoubt() const { return m_inDoubt && m_inDoubt->table() == QLatin1String("animal"); }
 
     // ---- the operations an operator starts. Each works on what is typed in the datasets
     // and answers what became of it; a database error leaves as an exception, and what was
@@ -75,7 +81,10 @@ public:
     // The batch buffer's rows as new animals, in one transaction or not at all: Incomplete,
     // DuplicatesFound, FarmGone, Refused or Stored (the buffer emptied, or with NewOnly left
     // with the repeated rows; the list refreshed in the background). An unknown farm key is
-    // told by the farm lookup and aborts.
+    // told by the farm lookup and aborts. A link lost before the commit's answer makes it
+    // InDoubt, the buffer kept; until that is found out (at once when the database answers,
+    // else by the next call) a call only finds it out: FoundStored (the batch's rows leave
+    // the buffer) or FoundNotStored.
     SaveOutcome storeBatch(Duplicates duplicates, const duplicates::Found& found = {});
     // The animal being edited; one another operator deleted meanwhile, typed in again as a
     // new row, is stored as a new animal. `tagChanged`: its tag is not the one it had when
@@ -86,7 +95,9 @@ public:
     // The farm being inserted (its name unique among the stored ones, its key drawn) or
     // edited: NameTaken, Refused or Stored. With Ask, a new name that another farm's folds
     // alike (case, accents, blanks), or a changed name (`nameChanged`) that another farm
-    // has so, stops it as NameNear.
+    // has so, stops it as NameNear. A link lost at the commit makes it InDoubt, the edit
+    // kept; the next call finds out: FoundStored (the edit ends, the list reloaded) or
+    // FoundNotStored (still editing).
     SaveOutcome storeFarm(Duplicates duplicates = Duplicates::Store, bool nameChanged = true);
     // The current farm: FarmHasAnimals or Refused (the list reloaded), or Stored.
     SaveOutcome deleteFarm();
@@ -131,6 +142,11 @@ signals:
 
 private:
     void load(std::unique_ptr<db::Connection> acesso);
+    // Finds out what became of the batch in doubt; InDoubt while the database is away.
+    SaveOutcome settleBatch();
+    // Whether a row of the batch in doubt is still in the buffer.
+    bool bufferHoldsBatchInDoubt() const;
+    SaveOutcome settleFarm();
     // Whether every batch row has its tag and its farm; stops on the first that lacks one.
     bool ValidarMultiplosRegistros();
     // NewCodigo for `count` animals: the next keys of gen_animal, drawn with one query;
@@ -149,6 +165,8 @@ private:
     std::unique_ptr<ds::DataSetProvider> m_dspFazenda, m_dspAnimal;
     FarmLookupBatch* m_lookupBatch = nullptr;
     TagIndexBuilder* m_tagIndexBuilder = nullptr;
+    Reconnect* m_reconnect = nullptr;
+    std::optional<InDoubtSave> m_inDoubt;
 };
 
 extern TDmDados* DmDados;

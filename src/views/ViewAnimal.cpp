@@ -647,6 +647,23 @@ bool TFrmAnimal::batchSave()
         PageControl1->setCurrentIndex(0);
         notice(QStringLiteral("Todos os registros foram gravados com sucesso !"));
         return true;
+    case Kind::FoundStored:
+        notice(QStringLiteral("O lote foi gravado"));
+        if (DmDados->cdsAnimalTemp->RecordCount() > 0)
+            return false;   // rows typed after the lost save stay to be stored
+        m_draft->discard();
+        PageControl1->setCurrentIndex(0);
+        return true;
+    case Kind::FoundNotStored:
+        notice(QStringLiteral("O lote não foi gravado; salve novamente"));
+        cxGrid2->setFocus();
+        return false;
+    case Kind::InDoubt:
+        notice(QStringLiteral("A conexão com o banco de dados foi perdida enquanto o lote era gravado, e ainda não se "
+                              "sabe se ele foi gravado. O lote continua na janela: quando o banco de dados voltar, "
+                              "tecle Salvar, e o %1 confere o que foi gravado antes de gravar de novo.")
+                   .arg(QApplication::applicationName()));
+        return false;
     case Kind::Incomplete:
         notice(QStringLiteral("Informar os campos \"TAG\" e \"Fazenda\" em todos os registros ante de continuar !"));
         return false;

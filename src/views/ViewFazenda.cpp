@@ -11,6 +11,7 @@
 #include "views/Refusals.h"
 #include "views/TypedWork.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QShowEvent>
@@ -269,6 +270,21 @@ void TFrmFazenda::btnSalvarClick(QObject* Sender)
     switch (o.kind) {
     case SaveOutcome::Kind::Stored:
         m_draft->discard();
+        break;
+    case SaveOutcome::Kind::FoundStored:
+        ui::Dialogs::current().notice(QStringLiteral("A fazenda foi gravada"));
+        break;
+    case SaveOutcome::Kind::FoundNotStored:
+        backToEditing();
+        ui::Dialogs::current().notice(QStringLiteral("A fazenda não foi gravada; salve novamente"));
+        break;
+    case SaveOutcome::Kind::InDoubt:
+        backToEditing();
+        ui::Dialogs::current().notice(
+            QStringLiteral("A conexão com o banco de dados foi perdida enquanto a fazenda era gravada, e ainda não se "
+                           "sabe se ela foi gravada. O que foi digitado continua na janela: quando o banco de dados "
+                           "voltar, tecle Salvar, e o %1 confere o que foi gravado antes de gravar de novo.")
+                .arg(QApplication::applicationName()));
         break;
     case SaveOutcome::Kind::NameTaken:
         ui::Dialogs::current().notice(

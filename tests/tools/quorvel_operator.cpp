@@ -10,6 +10,13 @@
 //     also "split N lookups=S keys=S guard=S other=S": the farm lookups of the copied rows,
 //     the keys drawn, the farm checks before the inserts (lock waits included), and the
 //     rest (duplicate check, transaction, inserts, commit, the list's refresh begun).
+//     With QUORVEL_OPERATOR_PERSIST set, a Salvar cut off by a lost connection is pressed
+//     again (the batch kept in the window) until the batch is told stored, as an operator
+//     would; each press prints "attempt N FROM TO OUTCOME" (FROM, TO: ms since the epoch;
+//     OUTCOME stored, foundstored, foundnotstored, indoubt, lost or other), and "saved N in
+//     S" follows a press that was told the batch is stored (S: that press's seconds). A
+//     paste whose farm lookups meet a lost connection prints "lost while typing N" and the
+//     batch is typed again.
 //   quorvel_operator farm DATABASE FARM_ID NAME
 //     Farm registry: Alterar on the farm, NAME typed, then "ready"; on a line, Salvar.
 //   quorvel_operator newfarm DATABASE NAME
@@ -30,6 +37,7 @@
 //
 // Every notice and error is printed as "notice: ..." / "error: ...", then "done".
 #include <QApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
@@ -51,6 +59,7 @@
 #include "dataset/Abort.h"
 #include "db/ShutdownWatch.h"
 #include "ui/DBEdit.h"
+#include "ui/Dialogs.h"
 #include "views/ViewAnimal.h"
 #include "views/ViewFazenda.h"
 
@@ -92,6 +101,57 @@ void report(ScriptedDialogs& dialogs)
     dialogs.clear();
 }
 
+void pauseForTheDatabase()
+{
+    QElapsedTimer pause;
+    pause.start();
+    while (pause.elapsed() < 200)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+// Salvar until the batch is told stored, pressed again after a lost connection as an
+// operator would; false when it was refused for another reason or the database stayed away.
+bool persistentSave(TFrmAnimal& w, StampedDialogs& dialogs, int b)
+{
+    constexpr qint64 kGiveUpMs = 180000;
+    const qint64 firstAt = QDateTime::currentMSecsSinceEpoch();
+    for (;;) {
+        dialogs.clear();
+        const qint64 from = QDateTime::currentMSecsSinceEpoch();
+        const qint64 clickedAt = dialogs.clock.nsecsElapsed();
+        w.btnSalvar->click();
+        const qint64 to = QDateTime::currentMSecsSinceEpoch();
+        const QStringList told = dialogs.notices + dialogs.errors;
+        QString outcome = QStringLiteral("other");
+        if (dialogs.notices.contains(kSaved) && dialogs.errors.isEmpty())
+            outcome = QStringLiteral("stored");
+        else if (dialogs.notices.contains(kFoundStored))
+            outcome = QStringLiteral("foundstored");
+        else if (dialogs.notices.contains(kFoundNotStored))
+            outcome = QStringLiteral("foundnotstored");
+        else if (!dialogs.notices.filter(kInDoubtStart).isEmpty())
+            outcome = QStringLiteral("indoubt");
+        else if (!dialogs.errors.filter(kLostStart).isEmpty())
+            outcome = QStringLiteral("lost");
+        say(QStringLiteral("attempt %1 %2 %3 %4").arg(b).arg(from).arg(to).arg(outcome));
+        if (outcome == QLatin1String("stored") || outcome == QLatin1String("foundstored")) {
+            say(QStringLiteral("saved %1 in %2").arg(b).arg(double(dialogs.noticedAt - clickedAt) / 1e9, 0, 'f', 6));
+            if (DmDados->cdsAnimalTemp->RecordCount() > 0)
+                w.btnCancelar->click();
+            dialogs.clear();
+            return true;
+        }
+        if (outcome == QLatin1String("other") || to - firstAt > kGiveUpMs) {
+            say(QStringLiteral("refused %1: %2").arg(b).arg(told.join(QLatin1String(" | ")).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+            w.btnCancelar->click();
+            dialogs.clear();
+            return false;
+        }
+        // The window keeps the batch; a moment for the database to come back.
+        pauseForTheDatabase();
+    }
+}
+
 int batches(const QStringList& a)
 {
     const int count = a.value(3).toInt();
@@ -103,6 +163,7 @@ int batches(const QStringList& a)
     TFrmAnimal w;
     w.show();
     const bool split = qEnvironmentVariableIsSet("QUORVEL_OPERATOR_SPLIT");
+    const bool persist = qEnvironmentVariableIsSet("QUORVEL_OPERATOR_PERSIST");
     qint64 lookups = 0, keys = 0, guard = 0;
     QElapsedTimer lastLookup;
     struct Timed {
@@ -143,6 +204,16 @@ int batches(const QStringList& a)
     int saved = 0;
     for (int b = 0; b < count; ++b) {
         w.btnIncluir->click();
+        if (persist && !dialogs.errors.filter(kLostStart).isEmpty()) {
+            // Incluir met the loss: pressed again in a moment.
+            say(QStringLiteral("lost while typing %1").arg(b));
+            if (w.btnCancelar->isEnabled())
+                w.btnCancelar->click();
+            dialogs.clear();
+            pauseForTheDatabase();
+            --b;
+            continue;
+        }
         dialogs.clear();
         ds::ClientDataSet* buffer = DmDados->cdsAnimalTemp;
         try {
@@ -168,9 +239,26 @@ int batches(const QStringList& a)
             w.btnCancelar->click();
             dialogs.clear();
             continue;
+        } catch (const std::exception& e) {
+            // As the window's error box would: typing stops where the error came.
+            QString text = ui::errorText(e);
+            w.btnCancelar->click();
+            dialogs.clear();
+            if (persist && text.startsWith(kLostStart)) {
+                say(QStringLiteral("lost while typing %1").arg(b));
+                pauseForTheDatabase();
+                --b;   // the same batch typed again
+                continue;
+            }
+            say(QStringLiteral("refused %1: %2").arg(b).arg(text.replace(QLatin1Char('\n'), QLatin1Char(' '))));
+            continue;
         }
         dialogs.clear();
         say(QStringLiteral("saving %1").arg(b));
+        if (persist) {
+            saved += persistentSave(w, dialogs, b) ? 1 : 0;
+            continue;
+        }
         lookups = keys = guard = 0;
         lastLookup.invalidate();
         const qint64 clickedAt = dialogs.clock.nsecsElapsed();

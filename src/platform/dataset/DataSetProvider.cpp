@@ -225,6 +225,7 @@ DataSetProvider::DataSetProvider(db::Connection* connection, QString name, QStri
 
 void DataSetProvider::fetch(ClientDataSet& ds)
 {
+    m_conn->verifyLink();   // a list read afresh is an operator's action
     db::Statement& st = m_conn->prepare(sql());
     st.bind({});
     db::Cursor cur = st.open(m_conn->readTransaction());
@@ -234,6 +235,7 @@ void DataSetProvider::fetch(ClientDataSet& ds)
 
 std::unique_ptr<RowStream> DataSetProvider::openStream()
 {
+    m_conn->verifyLink();
     return std::make_unique<RowStream>(*m_conn, sql(), m_countSql ? m_countSql() : QString());
 }
 

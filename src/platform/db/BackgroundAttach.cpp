@@ -22,6 +22,11 @@ BackgroundAttach::~BackgroundAttach()
     }
 }
 
+bool BackgroundAttach::ready() const
+{
+    return m_result.valid() && m_result.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
 std::unique_ptr<Connection> BackgroundAttach::take()
 {
     return m_result.get();

@@ -23,6 +23,8 @@ public:
 
     // Waits for the attachment; throws what attaching threw. Only once.
     std::unique_ptr<Connection> take();
+    // Whether take() would answer at once.
+    bool ready() const;
 
 private:
     std::future<std::unique_ptr<Connection>> m_result;

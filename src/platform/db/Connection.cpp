@@ -89,6 +89,11 @@ void Connection::cancelRunning() noexcept
     }
 }
 
+Connection::Connection(IAttachment* att, ConnectParams params)
+    : m_att(att), m_database(params.database), m_params(std::move(params)), m_lostLinksSeen(DbError::lostLinks())
+{
+}
+
 void Connection::createDatabase(const ConnectParams& params, const QString& script)
 {
     const std::vector<unsigned char> dpb = buildDpb(params, true);
@@ -120,6 +125,13 @@ Connection::~Connection()
     m_reader.reset();
     m_own.clear();
     m_statements.clear();
+    for (Retired& r : m_retired) {
+        r.reader.reset();
+        r.own.clear();
+        r.statements.clear();
+        r.att.reset();   // its link is gone: nothing to detach
+    }
+    m_retired.clear();
     if (m_att) {
         fb::Status st;
         try {
@@ -131,17 +143,20 @@ Connection::~Connection()
     }
 }
 
-std::unique_ptr<Transaction> Connection::start(bool readOnly, const QStringList& protectedWrite, bool snapshot)
+std::unique_ptr<Transaction> Connection::start(bool readOnly, const QStringList& protectedWrite, Reads reads,
+                                               int lockTimeoutSeconds)
 {
     std::vector<unsigned char> tpb = fb::guard([&](fb::Status& st) {
         fb::Disposable<IXpbBuilder> b(fb::util()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0));
-        if (snapshot) {
+        if (reads == Reads::Snapshot) {
             b->insertTag(&st, isc_tpb_concurrency);
         } else {
             b->insertTag(&st, isc_tpb_read_committed);
-            b->insertTag(&st, isc_tpb_rec_version);
+            b->insertTag(&st, reads == Reads::Settled ? isc_tpb_no_rec_version : isc_tpb_rec_version);
         }
         b->insertTag(&st, isc_tpb_wait);
+        if (lockTimeoutSeconds > 0)
+            b->insertInt(&st, isc_tpb_lock_timeout, lockTimeoutSeconds);
         b->insertTag(&st, readOnly ? isc_tpb_read : isc_tpb_write);
         for (const QString& table : protectedWrite) {
             b->insertString(&st, isc_tpb_lock_write, table.toUpper().toUtf8().constData());
@@ -158,18 +173,27 @@ std::unique_ptr<Transaction> Connection::start(bool readOnly, const QStringList&
 
 std::unique_ptr<Transaction> Connection::startTransaction()
 {
+    ensureLink();
     return start(false);
 }
 
 std::unique_ptr<Transaction> Connection::startSnapshot()
 {
-    return start(true, {}, true);
+    ensureLink();
+    return start(true, {}, Reads::Snapshot);
+}
+
+std::unique_ptr<Transaction> Connection::startSettledReader(int lockTimeoutSeconds)
+{
+    ensureLink();
+    return start(false, {}, Reads::Settled, lockTimeoutSeconds);
 }
 
 std::unique_ptr<Transaction> Connection::BeginTransaction(const QStringList& protectedWrite)
 {
     if (m_explicit)
         throw DbError("Uma transação já está ativa nesta conexão.");
+    ensureLink();
     auto tx = start(false, protectedWrite);
     m_explicit = tx.get();
     return tx;
@@ -195,10 +219,77 @@ void Connection::forgetTransaction(Transaction* tx)
         m_explicit = nullptr;
 }
 
+bool Connection::linkInDoubt() const
+{
+    return DbError::lostLinks() != m_lostLinksSeen;
+}
+
+bool Connection::alive()
+{
+    try {
+        fb::guard([&](fb::Status& st) { m_att->ping(&st); });
+        return true;
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
+void Connection::ensureLink(std::unique_ptr<Connection> fresh)
+{
+    if (m_explicit || !linkInDoubt())
+        return;
+    const unsigned long long seen = DbError::lostLinks();
+    if (alive()) {
+        m_lostLinksSeen = seen;   // another attachment's loss, or one already mended
+        return;
+    }
+    reattach(std::move(fresh));
+}
+
+void Connection::verifyLink()
+{
+    if (m_explicit)
+        return;
+    const unsigned long long seen = DbError::lostLinks();
+    if (alive()) {
+        m_lostLinksSeen = seen;
+        return;
+    }
+    reattach();
+}
+
+void Connection::reattach(std::unique_ptr<Connection> fresh)
+{
+    if (!fresh)
+        fresh = attach(m_params);   // throws while the database cannot be reached
+    if (fresh->m_database != m_database)
+        throw DbError("A conexão nova não é com o mesmo banco de dados.");
+
+    Retired old;
+    old.att = std::move(m_att);
+    old.reader = std::move(m_reader);
+    old.statements = std::move(m_statements);
+    old.own = std::move(m_own);
+    m_statements.clear();
+    m_own.clear();
+    m_retired.push_back(std::move(old));
+    // An explicit transaction of the old attachment ends with it; its holder's rollback fails
+    // quietly, and nothing new runs in it.
+    m_explicit = nullptr;
+
+    m_att = std::move(fresh->m_att);
+    fresh.reset();
+    ++m_generation;
+    m_lostLinksSeen = DbError::lostLinks();
+    if (onReattached)
+        onReattached();
+}
+
 Transaction& Connection::readTransaction()
 {
     if (m_explicit)
         return *m_explicit;
+    ensureLink();
     if (!m_reader || !m_reader->isActive())
         m_reader = start(true);
     return *m_reader;
@@ -206,6 +297,7 @@ Transaction& Connection::readTransaction()
 
 Statement& Connection::prepare(const QString& sql)
 {
+    ensureLink();
     auto it = m_statements.find(sql);
     if (it == m_statements.end())
         it = m_statements.emplace(sql, std::make_unique<Statement>(m_att.get(), readTransaction().raw(), sql)).first;

@@ -1,7 +1,18 @@
 #include "db/DbError.h"
 #include "db/FbApi.h"
 
+#include <atomic>
+
 namespace db {
+
+namespace {
+std::atomic<unsigned long long> g_lostLinks{0};
+}
+
+unsigned long long DbError::lostLinks()
+{
+    return g_lostLinks.load(std::memory_order_relaxed);
+}
 
 bool DbError::isConnectionLost() const
 {
@@ -13,6 +24,10 @@ bool DbError::isConnectionLost() const
     case isc_shutdown:
     case isc_att_shutdown:
     case isc_conn_lost:
+    // A server that is starting or stopping turns new attachments away for a moment.
+    case isc_connect_reject:
+    case isc_net_connect_err:
+    case isc_net_connect_listen_err:
         return true;
     default:
         return false;
@@ -40,7 +55,10 @@ DbError DbError::fromStatus(const Firebird::IStatus* status)
     fb::util()->formatStatus(text, sizeof text - 1, const_cast<Firebird::IStatus*>(status));
     const ISC_STATUS* v = const_cast<Firebird::IStatus*>(status)->getErrors();
     long code = (v && v[0] == isc_arg_gds) ? long(v[1]) : 0;
-    return DbError(text, code);
+    DbError e(text, code);
+    if (e.isConnectionLost())
+        g_lostLinks.fetch_add(1, std::memory_order_relaxed);
+    return e;
 }
 
 } // namespace db

@@ -17,7 +17,8 @@ public:
     // Firebird's primary error code (isc_...), 0 when the error is our own.
     long code() const { return m_code; }
 
-    // True when the link to the database was lost (server gone, network down).
+    // True when the link to the database was lost or cannot be made yet (server gone or
+    // restarting, network down).
     bool isConnectionLost() const;
     // True when a foreign key refused the write (a row still referenced, or one naming a
     // row that does not exist).
@@ -27,6 +28,9 @@ public:
     bool isUpdateConflict() const;
 
     static DbError fromStatus(const Firebird::IStatus* status);
+    // How many lost links were reported so far in this process, by any attachment or
+    // thread: a connection that saw fewer when it last made sure of its own link asks it.
+    static unsigned long long lostLinks();
     // A refusal that the application makes in place of a foreign key the database may lack;
     // it reads as the database's own.
     static DbError foreignKeyViolation(const std::string& message);

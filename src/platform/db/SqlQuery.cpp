@@ -14,9 +14,12 @@ void SqlQuery::open()
 {
     close();
     const QString text = m_lines.size() == 1 ? m_lines.front() : sql();
-    if (!m_statement || text != m_statementSql) {
+    // A use begins an operation's talk with the database: a lost link is mended here.
+    m_conn->ensureLink();
+    if (!m_statement || text != m_statementSql || m_generation != m_conn->generation()) {
         m_statement = &m_conn->prepare(text);
         m_statementSql = text;
+        m_generation = m_conn->generation();
     }
     Statement& st = *m_statement;
     st.bind(m_params);

@@ -58,6 +58,7 @@ private:
     // The statement of the last text opened: the same lookup repeated skips the cache search.
     Statement* m_statement = nullptr;
     QString m_statementSql;
+    unsigned m_generation = 0;   // of the connection's attachment that prepared it
     const Statement* m_result = nullptr;   // whose columns the row has; none when closed
     std::vector<Value> m_row;
     bool m_hasRow = false;

@@ -4,6 +4,7 @@
 #include "db/ShutdownWatch.h"
 
 #include <QApplication>
+#include <ibase.h>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -92,9 +93,15 @@ QString errorText(const std::exception& e)
     const QString text = QString::fromUtf8(e.what());
     const auto* dbError = dynamic_cast<const db::DbError*>(&e);
     if (dbError && dbError->isConnectionLost())
-        return QStringLiteral("A conexão com o banco de dados foi perdida e nada do que estava sendo gravado foi "
-                              "guardado: feche o %1 e abra-o de novo quando o banco de dados estiver disponível.\n\n")
+        return QStringLiteral("A conexão com o banco de dados foi perdida e a operação não foi concluída. O que foi "
+                              "digitado continua na janela: o %1 se conecta de novo assim que o banco de dados "
+                              "responder; tente outra vez em seguida.\n\n")
                    .arg(QApplication::applicationName())
+            + text;
+    if (dbError && dbError->code() == isc_io_error)
+        return QStringLiteral("O arquivo do banco de dados não pôde ser lido ou gravado (falta espaço no disco ou "
+                              "permissão), e nada foi gravado. O que foi digitado continua na janela: tente outra "
+                              "vez quando o problema for resolvido.\n\n")
             + text;
     if (dbError && dbError->code() != 0)
         return QStringLiteral("O banco de dados recusou a operação, que não foi concluída: confira o que foi "

@@ -66,7 +66,7 @@ void backgroundError(const std::exception& e)
     if (dbError && dbError->isConnectionLost()) {
         Dialogs::current().error(
             QStringLiteral("A conexão com o banco de dados foi perdida enquanto a lista era lida: ela mostra só os "
-                           "registros já lidos. Feche o %1 e abra-o de novo quando o banco de dados estiver disponível.\n\n")
+                           "registros já lidos, e é lida de novo quando o %1 se conectar outra vez.\n\n")
                 .arg(QApplication::applicationName())
             + QString::fromUtf8(e.what()));
         return;

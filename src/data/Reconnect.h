@@ -1,0 +1,40 @@
+// Mends the data module's link to the database without a restart. A lost link is noticed
+// as soon as any call reports one; a worker then tries to attach until the database
+// answers, and the connection takes that attachment between operations. An operation the
+// operator starts meanwhile mends the link itself (db::Connection::ensureLink). Either
+// way, once attached again the lists that are not being edited are read afresh, and
+// reconnected() says so. Nothing typed is touched: buffers, edits and modes stay.
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <memory>
+
+namespace db { class BackgroundAttach; }
+class TDmDados;
+
+class Reconnect : public QObject {
+    Q_OBJECT
+public:
+    explicit Reconnect(TDmDados& dm);
+    ~Reconnect() override;
+
+    // The line that tells the operator.
+    static QString reconnectedLine();
+    static QString lostLine();
+
+signals:
+    // Attached again; the idle lists are being read afresh.
+    void reconnected();
+    // The link was found lost and could not be mended yet.
+    void lost();
+
+private:
+    void watch();
+    void afterReattach();
+
+    TDmDados& m_dm;
+    QTimer m_timer;
+    std::unique_ptr<db::BackgroundAttach> m_probe;
+    bool m_toldLost = false;
+};
