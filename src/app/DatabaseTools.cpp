@@ -1,4 +1,5 @@
 #include "app/DatabaseTools.h"
+#include "app/Startup.h"
 #include "data/AutomaticCopies.h"
 #include "data/DatabaseSwap.h"
 #include "data/Settings.h"
@@ -155,6 +156,7 @@ bool restoreFrom(QWidget* parent, const QString& backup)
             refusal = QStringLiteral("A cópia restaurada não pôde ser aberta; o banco de dados anterior voltou ao seu lugar.\n\n") + why;
         }
     }
+    tellLinkChanges();
     if (!swap) {
         dialogs.notice(refusal);
         return false;

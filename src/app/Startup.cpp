@@ -65,14 +65,19 @@ void prepareApplication(QApplication& app)
         QApplication::installTranslator(qtBase);
 }
 
+void tellLinkChanges()
+{
+    QObject::connect(DmDados->reconnect(), &Reconnect::lost, [] { ui::showStatusLine(Reconnect::lostLine()); });
+    QObject::connect(DmDados->reconnect(), &Reconnect::reconnected,
+                     [] { ui::showStatusLine(Reconnect::reconnectedLine()); });
+}
+
 bool createMainObjects(db::BackgroundAttach* acesso)
 {
     try {
         FrmPrincipal = new TFrmPrincipal();
         DmDados = acesso ? new TDmDados(*acesso, qApp) : new TDmDados(qApp);
-        QObject::connect(DmDados->reconnect(), &Reconnect::lost, [] { ui::showStatusLine(Reconnect::lostLine()); });
-        QObject::connect(DmDados->reconnect(), &Reconnect::reconnected,
-                         [] { ui::showStatusLine(Reconnect::reconnectedLine()); });
+        tellLinkChanges();
         return true;
     } catch (const std::exception& e) {
         delete FrmPrincipal;

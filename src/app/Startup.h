@@ -32,5 +32,9 @@ void prepareApplication(QApplication& app);
 // background, when given); answers false (after the error box) when start-up failed.
 bool createMainObjects(db::BackgroundAttach* acesso = nullptr);
 
+// The data module's lost and mended links told in the status line; again for each new
+// data module (a restored database gets one).
+void tellLinkChanges();
+
 // Runs start-up and the message loop; answers the exit code.
 int runQuorvel(QApplication& app, db::BackgroundAttach* acesso = nullptr);
