@@ -161,6 +161,10 @@ void GridTools::openFind()
         auto* box = parent ? qobject_cast<QBoxLayout*>(parent->layout()) : nullptr;
         if (box && box->indexOf(m_grid) >= 0) {
             box->insertWidget(box->indexOf(m_grid), m_findBar);
+        } else if (parent) {
+            // Placed by hand: the bar takes the room above the rows while it is open.
+            m_findBar->setAutoFillBackground(true);
+            m_barTakesRoom = true;
         } else {
             m_findBar->setParent(m_grid);
             m_findBar->setAutoFillBackground(true);
@@ -177,6 +181,12 @@ void GridTools::openFind()
     }
     if (!m_grid->dataEntry())
         m_grid->rowOrder()->prepareFind();
+    if (m_barTakesRoom && m_gridPlace.isNull()) {
+        m_gridPlace = m_grid->geometry();
+        const int h = m_findBar->sizeHint().height();
+        m_findBar->setGeometry(m_gridPlace.x(), m_gridPlace.y(), m_gridPlace.width(), h);
+        m_grid->setGeometry(m_gridPlace.adjusted(0, h, 0, 0));
+    }
     m_findBar->open();
 }
 
@@ -189,6 +199,10 @@ void GridTools::closeFind()
         m_findBar->edit()->clear();
     }
     m_findBar->hide();
+    if (!m_gridPlace.isNull()) {
+        m_grid->setGeometry(m_gridPlace);
+        m_gridPlace = QRect();
+    }
     setFindText(QString());
     m_grid->rowOrder()->releaseFind();
 }

@@ -9,6 +9,8 @@
 // as the grid shows them.
 #pragma once
 
+#include <QRect>
+
 #include <QObject>
 #include <QPointer>
 #include <QVariant>
@@ -93,6 +95,8 @@ private:
     QPointer<QItemSelectionModel> m_selection;
     QString m_narrowLabel;
     FindBar* m_findBar = nullptr;
+    bool m_barTakesRoom = false;   // no layout above the grid: the bar is placed by hand
+    QRect m_gridPlace;             // the grid's place before an open bar took its top
     QLabel* m_footer;
     QString m_one;
     QString m_many;
