@@ -1,6 +1,7 @@
 #include "reports/ViewRelatorios.h"
 
 #include "data/UDados.h"
+#include "reports/ListingSetup.h"
 #include "ui/WindowFont.h"
 
 TFrmRelatorios* FrmRelatorios = nullptr;
@@ -24,25 +25,9 @@ T* make(Parent* parent, const char* name)
     return object;
 }
 
-// The print job, the PDF and the file proposed for it are named after the report's title.
 report::Report* makeReport(QObject* owner, const char* name, report::Pipeline* pipeline, const QString& title)
 {
-    auto* r = make<report::Report>(owner, name);
-    report::PageSetup& page = r->pageSetup();
-    page.paperName = QStringLiteral("A4");
-    page.paperCode = 9;
-    page.paperWidth = 210000;
-    page.paperHeight = 297000;
-    page.marginLeft = page.marginTop = page.marginRight = page.marginBottom = 6350;
-    r->setDataPipeline(pipeline);
-    r->setDocumentName(title);
-    r->setDeviceType(report::Report::Device::Screen);
-    report::PreviewSettings& preview = r->previewSettings();
-    preview.maximized = true;
-    preview.zoomMode = report::ZoomMode::PageWidth;
-    preview.thumbnails = {true, true, report::ThumbnailSettings::Size::Small, 30, 3};
-    preview.textSearch = {true, QStringLiteral("<FindText>")};
-    return r;
+    return reports::newListing(owner, QLatin1String(name), pipeline, title);
 }
 
 Band* makeBand(report::Report* r, const char* name, Band::Kind kind, report::Microns height)
