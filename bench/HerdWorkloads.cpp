@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QTimer>
+#include <ctime>
 #include <functional>
 #include <map>
 
@@ -97,30 +98,42 @@ void bulkTransfer(Context& c)
     for (int i = n; i < 2 * n; ++i)
         bareRows.push_back({list->valueAt(i, 0).toInt(), list->textAt(i, 1).toUtf8(), list->valueAt(i, 2).toInt()});
 
+    // The process's processor time beside each run's seconds (the embedded engine works in
+    // this process): what is left of the seconds is waiting, on the disk's synchronous writes.
+    std::vector<double> appCpu, bareCpu;
+    const auto cpuSeconds = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    };
     int appRun = 0, bareRun = 0;
     const Timings t = alternate(c.opt.runs, [&] {
         const int farm = 2 + appRun++ % 2;
+        const double cpu = cpuSeconds();
         const double sec = seconds([&] {
             const HerdOutcome o = m.dm.moveAnimals(rows, farm);
             if (!o.done() || o.rows != n)
                 throw std::runtime_error("bulk_transfer: the move was refused");
             w.cxGrid1->viewport()->repaint();
         });
+        appCpu.push_back(cpuSeconds() - cpu);
         if (list->valueAt(rows.back(), 2).toInt() != farm)
             throw std::runtime_error("bulk_transfer: the list does not show the new farm");
         return sec;
     }, [&] {
         const int farm = 2 + bareRun++ % 2;
+        const double cpu = cpuSeconds();
         const double sec = seconds([&] {
             if (bare.moveRows(bareRows, farm) != n)
                 throw std::runtime_error("bulk_transfer: the bare move missed rows");
         });
+        bareCpu.push_back(cpuSeconds() - cpu);
         for (Bare::AnimalRow& r : bareRows)
             r.farm = farm;
         return sec;
     });
-    char extra[64];
-    std::snprintf(extra, sizeof extra, " moved=%d", n);
+    char extra[96];
+    std::snprintf(extra, sizeof extra, " moved=%d app_cpu=%.3fs base_cpu=%.3fs", n, medianOf(appCpu), medianOf(bareCpu));
     report("bulk_transfer", c.opt.rows, t.app, t.base, extra);
 }
 
