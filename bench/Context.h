@@ -25,6 +25,7 @@ struct Options {
     bool chaos = false;        // server_load: the server killed and started again meanwhile
     QStringList only;
     QString shots;             // a folder: grab the animal window instead of timing
+    QString database;          // the seeded database of `rows` animals, kept between runs
 };
 
 struct Context {

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QTimer>
+#include <ctime>
 #include <functional>
 #include <map>
 
@@ -97,30 +98,42 @@ void bulkTransfer(Context& c)
     for (int i = n; i < 2 * n; ++i)
         bareRows.push_back({list->valueAt(i, 0).toInt(), list->textAt(i, 1).toUtf8(), list->valueAt(i, 2).toInt()});
 
+    // The process's processor time beside each run's seconds (the embedded engine works in
+    // this process): what is left of the seconds is waiting, on the disk's synchronous writes.
+    std::vector<double> appCpu, bareCpu;
+    const auto cpuSeconds = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    };
     int appRun = 0, bareRun = 0;
     const Timings t = alternate(c.opt.runs, [&] {
         const int farm = 2 + appRun++ % 2;
+        const double cpu = cpuSeconds();
         const double sec = seconds([&] {
             const HerdOutcome o = m.dm.moveAnimals(rows, farm);
             if (!o.done() || o.rows != n)
                 throw std::runtime_error("bulk_transfer: the move was refused");
             w.cxGrid1->viewport()->repaint();
         });
+        appCpu.push_back(cpuSeconds() - cpu);
         if (list->valueAt(rows.back(), 2).toInt() != farm)
             throw std::runtime_error("bulk_transfer: the list does not show the new farm");
         return sec;
     }, [&] {
         const int farm = 2 + bareRun++ % 2;
+        const double cpu = cpuSeconds();
         const double sec = seconds([&] {
             if (bare.moveRows(bareRows, farm) != n)
                 throw std::runtime_error("bulk_transfer: the bare move missed rows");
         });
+        bareCpu.push_back(cpuSeconds() - cpu);
         for (Bare::AnimalRow& r : bareRows)
             r.farm = farm;
         return sec;
     });
-    char extra[64];
-    std::snprintf(extra, sizeof extra, " moved=%d", n);
+    char extra[96];
+    std::snprintf(extra, sizeof extra, " moved=%d app_cpu=%.3fs base_cpu=%.3fs", n, medianOf(appCpu), medianOf(bareCpu));
     report("bulk_transfer", c.opt.rows, t.app, t.base, extra);
 }
 
@@ -130,35 +143,57 @@ void herdReportFirstPage(Context& c)
     Bare bare(c.params.database, c.params.user, c.params.password);
     TFrmPrincipal principal;
     PreviewPainted probe;
-    const QString counts = QStringLiteral("select fazenda, count(*) from animal group by fazenda");
+    // From the click to the preview closed, which it is once the page count that follows page 1
+    // is known.
+    std::vector<double> counted;
     const Timings t = alternate(c.opt.shortRuns, [&] {
-        return probe.time([&] { principal.CarregarRelatorio(TRelatorio::rAnimaisPorFazenda); });
+        QElapsedTimer clock;
+        clock.start();
+        const double first = probe.time([&] { principal.CarregarRelatorio(TRelatorio::rAnimaisPorFazenda); });
+        counted.push_back(double(clock.nsecsElapsed()) / 1e9);
+        return first;
     }, [&] {
         return seconds([&] {
-            bare.selectAll(counts);
+            // Page 1 with its page count needs every farm's count: the quickest bare way to
+            // them is a scan and a sort ("+ 0"), as the farm index's order reads a page per animal.
+            bare.selectAll(QStringLiteral("select fazenda + 0, count(*) from animal group by 1"));
             bare.selectAll(QStringLiteral("select id, tag from animal where fazenda = 1 order by id + 0"), 38);
         });
     });
 
-    // The counts against the GROUP BY, and page 1's page count, checked apart from the timing.
+    // Checked apart from the timing: page 1 as shown before the count is page 1 of the whole
+    // document, which reads "Página 1 de N", and the counts are the GROUP BY's.
     TFrmRelatoriosFazenda holder;
-    const report::DocumentPtr doc = holder.ppRelAnimaisPorFazenda->generate();
+    const report::DocumentPtr atHand = holder.ppRelAnimaisPorFazenda->generateAtHand();
+    const report::Page first = atHand->page(0);
+    const report::DocumentPtr doc = holder.ppRelAnimaisPorFazenda->completed();
+    const QString pending = report::Document::pageDescription(1, atHand->countPending() ? 0 : doc->pageCount());
+    const QString known = report::Document::pageDescription(1, doc->pageCount());
+    const report::Page whole = doc->page(0);
+    bool samePage = first.items.size() == whole.items.size();
+    for (size_t i = 0; samePage && i < first.items.size(); ++i)
+        samePage = first.items[i].text == whole.items[i].text
+            || (first.items[i].text == pending && whole.items[i].text == known);
+    if (!samePage)
+        throw std::runtime_error("herd_report_first_page: page 1 before the count is not page 1 of the whole listing");
     std::map<int, long long> listed, grouped;
     for (const FarmHead& h : holder.source()->farms())
         listed[h.id] = h.count;
-    db::Cursor cur = m.dm.Acesso->select(counts);
+    db::Cursor cur = m.dm.Acesso->select(QStringLiteral("select fazenda, count(*) from animal group by fazenda"));
     while (cur.fetch())
         grouped[int(cur.row().asInt64(0))] = cur.row().asInt64(1);
     cur.close();
     if (listed != grouped)
         throw std::runtime_error("herd_report_first_page: the counts differ from the GROUP BY");
     bool footer = false;
-    for (const report::PageItem& item : doc->page(0).items)
-        footer = footer || item.text == QStringLiteral("Página 1 de %1").arg(doc->pageCount());
+    for (const report::PageItem& item : whole.items)
+        footer = footer || item.text == known;
     if (!footer)
         throw std::runtime_error("herd_report_first_page: page 1 does not read \"Página 1 de N\"");
-    char extra[96];
-    std::snprintf(extra, sizeof extra, " pages=%d farms=%zu counts_match=1", doc->pageCount(), listed.size());
+    char extra[160];
+    std::snprintf(extra, sizeof extra, " pages=%d pages_at_hand=%d farms=%zu counts_match=1 page_count_at=%.3fs",
+                  doc->pageCount(), atHand->countPending() ? atHand->pageCount() : doc->pageCount(), listed.size(),
+                  medianOf(counted));
     report("herd_report_first_page", c.opt.rows, t.app, t.base, extra);
 }
 

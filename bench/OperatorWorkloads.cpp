@@ -334,6 +334,21 @@ void animalWindowShots(Context& c, const QString& folder)
     });
     clock.restart();
     principal.Animais1Click(principal.Animais1);
+
+    // The two per-farm listings the same way: page 1 first, the page count after.
+    for (const auto& [report, name] : {std::pair{TRelatorio::rAnimaisPorFazenda, "herd-listing"},
+                                       std::pair{TRelatorio::rResumoPorFazenda, "herd-summary"}}) {
+        const QString prefix = QString::fromLatin1(name);
+        QTimer::singleShot(100, [&] { shootPreview(qPrintable(prefix + QStringLiteral("-0.1s"))); });
+        QTimer::singleShot(500, [&] { shootPreview(qPrintable(prefix + QStringLiteral("-0.5s"))); });
+        QTimer::singleShot(4000, [&] {
+            shootPreview(qPrintable(prefix + QStringLiteral("-4s")));
+            if (QWidget* w = QApplication::activeModalWidget())
+                w->close();
+        });
+        clock.restart();
+        principal.CarregarRelatorio(report);
+    }
 }
 
 } // namespace bench

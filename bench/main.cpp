@@ -1,15 +1,21 @@
 // quorvel-bench: times what the operator waits for against bare programs on the same
 // library, on a database it seeds itself, and prints one line per workload.
 //
-//   quorvel-bench [--rows N] [--quick] [--server] [--operators N] [--port N] [--chaos] [--no-scaling] [--shots DIR] [workload ...]
+//   quorvel-bench [--rows N] [--quick] [--server] [--operators N] [--port N] [--chaos] [--no-scaling] [--shots DIR]
+//                 [--database FILE] [workload ...]
 //
+// --database FILE: the database of --rows animals is FILE, made and seeded when it does not
+// exist and kept afterwards; a later run on the same FILE skips the seeding (a run naming no
+// known workload only seeds). The workloads that write leave their changes in it.
 // server_load runs with --server or --quick, or when named; it starts its own server on --port.
 // --chaos: server_load once, while its server is killed (SIGKILL) and started again three times.
 // --shots DIR: only opens the animal window from the menu and saves what it shows 0.1 s,
 // 0.5 s and 5 s after the click, then after Ctrl+F and a first key; then the animal listing
-// 0.1 s, 0.5 s and 1.5 s after its click (run it under xvfb-run with QT_QPA_PLATFORM=xcb).
+// 0.1 s, 0.5 s and 1.5 s after its click, and the two per-farm listings 0.1 s, 0.5 s and 4 s after theirs
+// (run it under xvfb-run with QT_QPA_PLATFORM=xcb).
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <map>
@@ -51,6 +57,8 @@ bench::Options parse(const QStringList& args)
             o.scaling = false;
         else if (a == QLatin1String("--shots") && i + 1 < args.size())
             o.shots = args[++i];
+        else if (a == QLatin1String("--database") && i + 1 < args.size())
+            o.database = args[++i];
         else
             o.only << a;
     }
@@ -88,10 +96,13 @@ int main(int argc, char** argv)
     // A database of its own for each size, made and filled afresh.
     QString file;
     const auto useDatabase = [&](long long animals) {
-        if (!file.isEmpty())
+        if (!file.isEmpty() && file != c.opt.database)
             QFile::remove(file);   // the larger one is done with
-        file = dir.path() + QStringLiteral("/bench-%1.fdb").arg(animals);
+        const bool kept = !c.opt.database.isEmpty() && animals == c.opt.rows;
+        file = kept ? QFileInfo(c.opt.database).absoluteFilePath() : dir.path() + QStringLiteral("/bench-%1.fdb").arg(animals);
         c.params.database = c.opt.server ? QStringLiteral("127.0.0.1/3051:") + file : file;
+        if (kept && QFileInfo::exists(file))
+            return;
         bench::createDatabase(c.params);
         bench::seed(c.params, c.opt.farms, c.opt.animalFarms, int(animals));
     };

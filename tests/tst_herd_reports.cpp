@@ -34,17 +34,22 @@ QStringList rowsOf(const TestDb& db, const QString& sql)
 // A detail line of a page: the texts of its objects, by object name.
 using Line = QMap<QString, QString>;
 
-// The detail lines of every page, top to bottom, blank lines included.
+// The detail lines of a page, top to bottom, blank lines included.
+QList<Line> detailLines(const report::Page& page, const QStringList& objects)
+{
+    QMap<int, Line> byTop;
+    for (const report::PageItem& item : page.items)
+        if (objects.contains(item.source))
+            byTop[item.box.top][item.source] = item.text;
+    return byTop.values();
+}
+
+// The same for every page.
 QList<QList<Line>> detailLines(const report::Document& doc, const QStringList& objects)
 {
     QList<QList<Line>> pages;
-    for (int p = 0; p < doc.pageCount(); ++p) {
-        QMap<int, Line> byTop;
-        for (const report::PageItem& item : doc.page(p).items)
-            if (objects.contains(item.source))
-                byTop[item.box.top][item.source] = item.text;
-        pages << byTop.values();
-    }
+    for (int p = 0; p < doc.pageCount(); ++p)
+        pages << detailLines(doc.page(p), objects);
     return pages;
 }
 
@@ -75,6 +80,23 @@ class TestHerdReports : public QObject {
         f->isql(sql + QStringLiteral("set generator gen_animal to %1;").arg(animal));
     }
 
+    // Page 1's lines by object, the footer's page count and bars apart: what the page says.
+    static QStringList pageTexts(const report::Page& page)
+    {
+        QStringList texts;
+        for (const report::PageItem& item : page.items)
+            if (item.kind == report::PageItem::Kind::Text && !item.text.startsWith(QStringLiteral("Página ")))
+                texts << QStringLiteral("%1@%2:%3").arg(item.source).arg(item.box.top).arg(item.text);
+        return texts;
+    }
+
+    static int barsOn(const report::Page& page)
+    {
+        return int(std::count_if(page.items.begin(), page.items.end(), [](const report::PageItem& item) {
+            return item.source == QLatin1String("ppDBBarCabecas") && item.box.width > 0;
+        }));
+    }
+
 private slots:
     void init()
     {
@@ -87,6 +109,8 @@ private slots:
     void perFarmCountsAgreeWithAGroupBy();
     void headingNeverLastOnAPage();
     void summaryBarsToScale();
+    void firstPageBeforeTheCount_data();
+    void firstPageBeforeTheCount();
 };
 
 void TestHerdReports::printedSelectionIsTheRowsShown()
@@ -206,6 +230,77 @@ void TestHerdReports::summaryBarsToScale()
         if (item.source == QLatin1String("ppDBBarCabecas") && item.box.width > 0)
             widths << item.box.width;
     QCOMPARE(widths, (QList<int>{70000, 17500, 35000}));
+}
+
+void TestHerdReports::firstPageBeforeTheCount_data()
+{
+    QTest::addColumn<bool>("summary");
+    QTest::addColumn<bool>("farmKey");
+    QTest::newRow("listing") << false << true;
+    QTest::newRow("summary") << true << true;
+    QTest::newRow("listing, no farm key") << false << false;
+    QTest::newRow("summary, no farm key") << true << false;
+}
+
+// Page 1 comes from the first farms in name order, read ahead and counted one by one; the
+// whole count follows in the same snapshot and gives the same page 1, with its page count
+// (and, in the summary, the bars). Where animals may stand on farms not stored (no farm key),
+// only the whole count tells where they go, and it comes at once.
+void TestHerdReports::firstPageBeforeTheCount()
+{
+    QFETCH(bool, summary);
+    QFETCH(bool, farmKey);
+    // 60 farms with 1 to 7 animals, farms without animals between them, and 3 animals
+    // without a farm, which come first.
+    QString sql = QStringLiteral("set generator gen_fazenda to 1000; set generator gen_animal to 1000;");
+    int animal = 0;
+    for (int i = 1; i <= 60; ++i) {
+        sql += QStringLiteral("insert into fazenda values (%1, 'FAZENDA %2');").arg(200 - i).arg(i, 3, 10, QLatin1Char('0'));
+        sql += QStringLiteral("insert into fazenda values (%1, 'FAZENDA %2 VAZIA');").arg(300 + i).arg(i, 3, 10, QLatin1Char('0'));
+        for (int n = 0; n < i % 7 + 1; ++n)
+            sql += QStringLiteral("insert into animal values (%1, 'T%1', %2);").arg(++animal).arg(200 - i);
+    }
+    for (int n = 0; n < 3; ++n)
+        sql += QStringLiteral("insert into animal values (%1, 'T%1', null);").arg(++animal);
+    if (!farmKey)
+        sql += QStringLiteral("commit; alter table animal drop constraint fk_animal_fazenda; commit;"
+                              "insert into animal values (%1, 'T%1', 777);").arg(++animal);
+    f->isql(sql);
+    // A write after the snapshot began is in neither the pages at hand nor the count.
+    TFrmRelatoriosFazenda holder;
+    report::Report* r = summary ? holder.ppRelResumoPorFazenda : holder.ppRelAnimaisPorFazenda;
+    const report::DocumentPtr atHand = r->generateAtHand();
+    const report::Page firstAtHand = atHand->page(0);   // as the preview paints it before the count
+    f->isql(QStringLiteral("insert into animal values (5000, 'NOVO', 199); delete from animal where fazenda = 150;"));
+    const report::DocumentPtr whole = r->completed();
+
+    QCOMPARE(holder.source()->total(), qint64(animal));
+    QCOMPARE(atHand->countPending(), farmKey);
+    QVERIFY(!whole->countPending());
+    if (farmKey) {
+        QVERIFY(holder.source()->farms().size() == 61);   // all counted now
+        QCOMPARE(atHand->pageCount(), 1);
+        QVERIFY(whole->pageCount() > 1);
+    }
+    const QStringList first = pageTexts(firstAtHand);
+    QCOMPARE(first, pageTexts(whole->page(0)));
+    const QString heading = summary ? QStringLiteral("ppDBTextNome") : QStringLiteral("ppDBTextFazenda");
+    const QList<Line> lines = detailLines(firstAtHand, {heading});
+    QCOMPARE(lines[0].value(heading), QStringLiteral("(animais sem fazenda)"));
+    if (!farmKey)
+        QCOMPARE(lines[summary ? 1 : 6].value(heading), summary ? QStringLiteral("(fazenda 777 não cadastrada)")
+                                                                 : QStringLiteral("(fazenda 777 não cadastrada) (Id 777)"));
+    else
+        QCOMPARE(lines[summary ? 1 : 6].value(heading), summary ? QStringLiteral("FAZENDA 001") : QStringLiteral("FAZENDA 001 (Id 199)"));
+    if (summary) {
+        QCOMPARE(barsOn(firstAtHand), farmKey ? 0 : 38);   // no scale until every farm is counted
+        QCOMPARE(barsOn(whole->page(0)), 38);
+    }
+    const QString lastPage = QStringLiteral("Página %1 de %1").arg(whole->pageCount());
+    bool described = false;
+    for (const report::PageItem& item : whole->page(whole->pageCount() - 1).items)
+        described = described || item.text == lastPage;
+    QVERIFY(described);
 }
 
 QTEST_MAIN(TestHerdReports)

@@ -686,6 +686,7 @@ private slots:
         });
         l.report.Print();
         QVERIFY(checked);
+        QCOMPARE(data.opens, 2);   // the call above and the preview: its count came from its own opening
 
         // Known at once: the whole report straight away.
         QVERIFY(!l.report.generateAtHand()->countPending());

@@ -136,22 +136,45 @@ HerdListPipeline::HerdListPipeline(HerdSource& source, QObject* owner) : QObject
 
 void HerdListPipeline::open()
 {
-    m_source.load();
+    m_source.open();
+    m_layout = {};
     const int perPage = std::max(2, m_rowsPerPage);
-    m_headings.clear();
-    int line = 0;
-    for (const FarmHead& farm : m_source.farms()) {
+    m_source.readAhead([&] {
+        place();
+        return m_layout.end >= perPage;
+    });
+    place();
+}
+
+int HerdListPipeline::rowCount() const
+{
+    if (!m_source.complete()) {
+        m_source.count();
+        m_layout = {};
+        place();
+    }
+    return m_layout.lines;
+}
+
+void HerdListPipeline::place() const
+{
+    const std::vector<FarmHead>& farms = m_source.farms();
+    const int perPage = std::max(2, m_rowsPerPage);
+    int line = m_layout.end;
+    for (size_t farm = m_layout.headings.size(); farm < farms.size(); ++farm) {
         if (line > 0 && line % perPage != 0)
             ++line;   // a blank line between farms, but none at the top of a page
         if (line % perPage == perPage - 1)
             ++line;   // a heading at the foot of a page goes to the next, with its first animal
-        m_headings.push_back(line);
-        line += 1 + farm.count + 1;   // the heading, the animals, the farm's count
+        m_layout.headings.push_back(line);
+        line += 1 + farms[farm].count + 1;   // the heading, the animals, the farm's count
     }
-    if (line > 0)
-        ++line;
-    m_totalLine = line;
-    m_lines = line + 1;
+    m_layout.end = line;
+    m_layout.lines = line;
+    if (m_source.complete()) {
+        m_layout.totalLine = line > 0 ? line + 1 : 0;
+        m_layout.lines = m_layout.totalLine + 1;
+    }
 }
 
 int HerdListPipeline::fieldIndex(const QString& name) const
@@ -161,16 +184,19 @@ int HerdListPipeline::fieldIndex(const QString& name) const
 
 QString HerdListPipeline::text(int row, int field) const
 {
-    if (row == m_totalLine)
+    if (row == m_layout.totalLine)
         return field == Resumo ? QStringLiteral("Total: %1 em %2").arg(animalsText(m_source.total()),
                                                                         farmsText(qint64(m_source.farms().size())))
                                : QString();
-    const auto after = std::upper_bound(m_headings.begin(), m_headings.end(), row);
-    if (after == m_headings.begin())
+    const std::vector<int>& headings = m_layout.headings;
+    if (row >= m_layout.end)
         return QString();
-    const int farm = int(after - m_headings.begin()) - 1;
+    const auto after = std::upper_bound(headings.begin(), headings.end(), row);
+    if (after == headings.begin())
+        return QString();
+    const int farm = int(after - headings.begin()) - 1;
     const FarmHead& h = m_source.farms()[size_t(farm)];
-    const int at = row - m_headings[size_t(farm)];
+    const int at = row - headings[size_t(farm)];
     if (at == 0) {
         if (field != Fazenda)
             return QString();
@@ -196,11 +222,13 @@ HerdSummaryPipeline::HerdSummaryPipeline(HerdSource& source, QObject* owner) : Q
 
 void HerdSummaryPipeline::open()
 {
-    m_source.load();
+    m_source.open();
+    m_source.readAhead([&] { return int(m_source.farms().size()) >= m_rowsPerPage; });
 }
 
 int HerdSummaryPipeline::rowCount() const
 {
+    m_source.count();
     const int farms = int(m_source.farms().size());
     return farms == 0 ? 1 : farms + 2;
 }
@@ -221,12 +249,14 @@ QString HerdSummaryPipeline::text(int row, int field) const
         case Cabecas:
             return number(h.count);
         case Barra:
-            return QString::number(double(h.count) / std::max(1, m_source.largest()), 'f', 6);
+            // No bar until the largest farm, its scale, is known.
+            return m_source.complete() ? QString::number(double(h.count) / std::max(1, m_source.largest()), 'f', 6)
+                                       : QString();
         default:
             return QString();
         }
     }
-    if (row == rowCount() - 1) {
+    if (m_source.complete() && row == (farms == 0 ? 0 : farms + 1)) {
         if (field == Nome)
             return QStringLiteral("Total (%1)").arg(farmsText(farms));
         if (field == Cabecas)
@@ -238,7 +268,7 @@ QString HerdSummaryPipeline::text(int row, int field) const
 // ---- the holder
 
 TFrmRelatoriosFazenda::TFrmRelatoriosFazenda(QWidget* owner)
-    : QWidget(owner), m_source(std::make_unique<HerdSource>(*DmDados->Acesso))
+    : QWidget(owner), m_source(std::make_unique<HerdSource>(*DmDados->Acesso, DmDados->catalogue().farmKeyEnforced()))
 {
     setObjectName(QStringLiteral("FrmRelatoriosFazenda"));
     setFont(ui::windowFont(11));
@@ -277,6 +307,7 @@ TFrmRelatoriosFazenda::TFrmRelatoriosFazenda(QWidget* owner)
     bar->setDataField(QStringLiteral("BARRA"));
     bar->setWeight(9);
     bar->setBox({126000, 1700, 70000, 3200});
+    ppPipelineResumo->setRowsPerPage(rowsPerPage(*ppRelResumoPorFazenda));
 }
 
 TFrmRelatoriosFazenda::~TFrmRelatoriosFazenda() = default;

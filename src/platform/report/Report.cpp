@@ -89,6 +89,11 @@ DocumentPtr Report::generate() const
 {
     if (m_pipeline)
         m_pipeline->open();
+    return completed();
+}
+
+DocumentPtr Report::completed() const
+{
     // Without a pipeline the detail band prints once.
     const int rows = m_pipeline ? m_pipeline->rowCount() : 1;
     return paginate(plan(), rows, false);
@@ -99,7 +104,7 @@ DocumentPtr Report::generateAtHand() const
     if (m_pipeline)
         m_pipeline->open();
     if (!m_pipeline || m_pipeline->rowCountAtHand())
-        return generate();
+        return completed();
     return paginate(plan(), m_pipeline->rowsAtHand(), true);
 }
 
@@ -109,7 +114,7 @@ void Report::Print()
         printWithDialog(generate(), 0, nullptr);
         return;
     }
-    PreviewDialog preview(generateAtHand(), m_preview, nullptr, [this] { return generate(); });
+    PreviewDialog preview(generateAtHand(), m_preview, nullptr, [this] { return completed(); });
     preview.exec();
 }
 

@@ -36,8 +36,11 @@ public:
     // Opens the pipeline, counts the pages; pages are made when asked for.
     DocumentPtr generate() const;
     // The same when the pipeline knows its rows at once; else the whole pages of the rows it
-    // holds now, the page count pending (generate() gives it).
+    // holds now, the page count pending (completed() gives it).
     DocumentPtr generateAtHand() const;
+    // The whole document of the pipeline as generateAtHand() left it open: the rows counted,
+    // the pipeline not opened again, so the pages at hand stay as they were read.
+    DocumentPtr completed() const;
     // Screen: the modal preview, returning when it is closed. Printer: the print dialog.
     void Print();
     // Generates and writes the report as a PDF file; false when the file cannot be written.
