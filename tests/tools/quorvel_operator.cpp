@@ -12,7 +12,7 @@
 //     rest (duplicate check, transaction, inserts, commit, the list's refresh begun).
 //     With QUORVEL_OPERATOR_PERSIST set, a Salvar cut off by a lost connection is pressed
 //     again (the batch kept in the window) until the batch is told stored, as an operator
-//     would; each press prints "attempt N FROM TO OUTCOME" (FROM, TO: ms since the epoch;
+//     would: once the program has attached again by itself; each press prints "attempt N FROM TO OUTCOME" (FROM, TO: ms since the epoch;
 //     OUTCOME stored, foundstored, foundnotstored, indoubt, lost or other), and "saved N in
 //     S" follows a press that was told the batch is stored (S: that press's seconds). A
 //     paste whose farm lookups meet a lost connection prints "lost while typing N" and the
@@ -109,6 +109,17 @@ void pauseForTheDatabase()
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
+// After a lost connection, as an operator would: waits for the line that says the program
+// is attached again (or a minute, then tries all the same), and a moment more.
+void waitForTheDatabase()
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (DmDados->Acesso->linkInDoubt() && waited.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    pauseForTheDatabase();
+}
+
 // Salvar until the batch is told stored, pressed again after a lost connection as an
 // operator would; false when it was refused for another reason or the database stayed away.
 bool persistentSave(TFrmAnimal& w, StampedDialogs& dialogs, int b)
@@ -147,8 +158,11 @@ bool persistentSave(TFrmAnimal& w, StampedDialogs& dialogs, int b)
             dialogs.clear();
             return false;
         }
-        // The window keeps the batch; a moment for the database to come back.
-        pauseForTheDatabase();
+        // The window keeps the batch; pressed again once the program is attached again.
+        if (outcome == QLatin1String("foundnotstored"))
+            pauseForTheDatabase();
+        else
+            waitForTheDatabase();
     }
 }
 
@@ -210,7 +224,7 @@ int batches(const QStringList& a)
             if (w.btnCancelar->isEnabled())
                 w.btnCancelar->click();
             dialogs.clear();
-            pauseForTheDatabase();
+            waitForTheDatabase();
             --b;
             continue;
         }
@@ -246,7 +260,7 @@ int batches(const QStringList& a)
             dialogs.clear();
             if (persist && text.startsWith(kLostStart)) {
                 say(QStringLiteral("lost while typing %1").arg(b));
-                pauseForTheDatabase();
+                waitForTheDatabase();
                 --b;   // the same batch typed again
                 continue;
             }
