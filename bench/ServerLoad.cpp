@@ -193,19 +193,23 @@ qint64 quietAttachMs(const db::ConnectParams& p)
     return qint64(medianOf(ms));
 }
 
-// Attaches until the server takes the attachment; the moment it did, or 0.
-qint64 firstAccepted(const db::ConnectParams& p)
+// Attaches until the server takes the attachment; the moment it did (0 if it did not), and
+// why the first try was turned away.
+std::pair<qint64, QString> firstAccepted(const db::ConnectParams& p)
 {
+    QString refused;
     for (QElapsedTimer t; !t.isValid() || t.elapsed() < 60000; QThread::msleep(10)) {
         if (!t.isValid())
             t.start();
         try {
             db::Connection::attach(p);
-            return nowMs();
-        } catch (const db::DbError&) {
+            return {nowMs(), refused};
+        } catch (const db::DbError& e) {
+            if (refused.isEmpty())
+                refused = QString::fromUtf8(e.what()).simplified();
         }
     }
-    return 0;
+    return {0, refused};
 }
 
 // Starts the operators (each presses Salvar again after a lost connection), releases them
@@ -237,9 +241,12 @@ ChaosRun runWithKills(PrivateServer& server, const db::ConnectParams& params, co
             if (!server.start())
                 run.problems << QStringLiteral("the server did not start again: %1").arg(server.output().trimmed());
             const qint64 started = nowMs();
-            const qint64 accepted = firstAccepted(params);
+            const auto [accepted, refused] = firstAccepted(params);
             if (accepted == 0)
                 run.problems << QStringLiteral("the server took no attachment after its start");
+            if (!refused.isEmpty())
+                std::printf("# server_load chaos: after a start, attachments were turned away for %.2fs: %s\n",
+                            double(nowMs() - started) / 1000.0, qPrintable(refused.left(200)));
             run.outages.push_back({at, started, accepted ? accepted : started});
             down = false;
         });

@@ -39,10 +39,13 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QToolButton>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -101,22 +104,31 @@ void report(ScriptedDialogs& dialogs)
     dialogs.clear();
 }
 
+// Runs the event loop, without spinning, until `done` or `ms` have passed.
+void waitUntil(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer waited;
+    waited.start();
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (done() || waited.elapsed() >= ms)
+            loop.quit();
+    });
+    look.start(20);
+    loop.exec();
+}
+
 void pauseForTheDatabase()
 {
-    QElapsedTimer pause;
-    pause.start();
-    while (pause.elapsed() < 200)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    waitUntil([] { return false; }, 200);
 }
 
 // After a lost connection, as an operator would: waits for the line that says the program
 // is attached again (or a minute, then tries all the same), and a moment more.
 void waitForTheDatabase()
 {
-    QElapsedTimer waited;
-    waited.start();
-    while (DmDados->Acesso->linkInDoubt() && waited.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    waitUntil([] { return !DmDados->Acesso->linkInDoubt(); }, 60000);
     pauseForTheDatabase();
 }
 
