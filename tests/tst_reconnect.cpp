@@ -4,6 +4,8 @@
 // program attaches again by itself, a save is stored exactly once, and a commit whose
 // answer was lost is found out both ways: stored, or not stored.
 #include <QtTest>
+#include <QMessageBox>
+#include <QPainter>
 #include <QToolButton>
 #include <atomic>
 #include <functional>
@@ -17,7 +19,9 @@
 #include "OperatorProcess.h"
 #include "PrivateServer.h"
 #include "Typing.h"
+#include "app/Startup.h"
 #include "data/Reconnect.h"
+#include "ui/StatusLine.h"
 #include "ui/DBEdit.h"
 #include "ui/DBNumberEdit.h"
 #include "views/ViewAnimal.h"
@@ -37,6 +41,25 @@ void killAndWait(qint64 pid)
     ::kill(pid_t(pid), SIGKILL);
     for (int i = 0; i < 100 && (::kill(pid_t(pid), 0) == 0 || errno != ESRCH); ++i)
         QThread::msleep(50);
+}
+
+// A picture of the window, with `notice` in its box over it as the operator sees it, kept
+// only when QUORVEL_TEST_SHOTS names a folder.
+void shot(QWidget* w, const QString& name, const QString& notice = QString())
+{
+    const QString dir = qEnvironmentVariable("QUORVEL_TEST_SHOTS");
+    if (dir.isEmpty())
+        return;
+    QPixmap picture = w->window()->grab();
+    if (!notice.isEmpty()) {
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Aviso"), notice, QMessageBox::Ok, w->window());
+        box.show();
+        QCoreApplication::processEvents();
+        const QPixmap over = box.grab();
+        QPainter painter(&picture);
+        painter.drawPixmap((picture.width() - over.width()) / 2, (picture.height() - over.height()) / 2, over);
+    }
+    picture.save(QDir(dir).filePath(name + QStringLiteral(".png")));
 }
 
 // Incluir and `rows` buffer rows of farm 1, tags from 1000.
@@ -237,6 +260,7 @@ void TestReconnect::typedBatchSurvivesTheRestart()
     fillBatch(w, 3);
     f->dialogs.clear();
     QSignalSpy reconnected(DmDados->reconnect(), &Reconnect::reconnected);
+    tellLinkChanges();
 
     // Stored by another client while the window stood open: the list shows it once read afresh.
     f->isql(QStringLiteral("insert into animal values (5, '500', 1);"));
@@ -247,12 +271,17 @@ void TestReconnect::typedBatchSurvivesTheRestart()
         QVERIFY2(f->dialogs.errors[0].startsWith(kLostStart), qPrintable(f->dialogs.errors[0]));
         QVERIFY(!f->dialogs.errors[0].contains(QStringLiteral("feche")));
         QVERIFY(f->dialogs.notices.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(ui::statusLineShown(), Reconnect::lostLine(), 10000);
+        shot(&w, QStringLiteral("reconnect2-line-lost"));
     }
     QVERIFY2(server->start(), qPrintable(server->output()));
     if (saveWhileAway) {
         // Nobody presses anything: the program attaches again and reads the list afresh.
         QTRY_COMPARE_WITH_TIMEOUT(reconnected.count(), 1, 20000);
         QTRY_COMPARE(DmDados->cdsAnimal->RecordCount(), 1);
+        QVERIFY2(ui::statusLineShown().startsWith(QStringLiteral("Conexão com o banco de dados restabelecida às")),
+                 qPrintable(ui::statusLineShown()));
+        shot(&w, QStringLiteral("reconnect2-line"));
     }
     // The batch, the grid and the mode are as they were.
     QCOMPARE(DmDados->cdsAnimalTemp->RecordCount(), 3);
@@ -326,6 +355,9 @@ void TestReconnect::commitCutOff()
     QFETCH(Cut, how);
     const bool farm = what == Saved::NewFarm || what == Saved::ChangedFarm;
     const Told told = toldOf(what);
+    const QString shotName = QStringLiteral("reconnect2-%1-%2")
+                                 .arg(QStringList{QStringLiteral("lote"), QStringLiteral("animal"), QStringLiteral("fazenda-nova"),
+                                                  QStringLiteral("fazenda-alterada")}[int(what)]);
     LinkCutter link(serverPort());
     QVERIFY(link.port() > 0);
     QString setup = farm ? commitGate(QStringLiteral("fazenda"), QStringLiteral("nome = 'SANTA FE'")) : kCommitGate;
@@ -373,12 +405,14 @@ void TestReconnect::commitCutOff()
     if (how == Cut::LinkCut) {
         // Attached again through the link at once, the save is found stored: as after a save.
         QCOMPARE(f->dialogs.all, QStringList{told.stored});
+        shot(w, shotName.arg(QStringLiteral("gravado")), told.stored);
         QVERIFY(w->btnIncluir->isEnabled());
         if (what == Saved::Batch)
             QCOMPARE(DmDados->cdsAnimalTemp->RecordCount(), 0);
     } else {
         QCOMPARE(f->dialogs.notices.size(), 1);
         QVERIFY2(f->dialogs.notices[0].startsWith(told.inDoubtStart), qPrintable(f->dialogs.all.join('|')));
+        shot(w, shotName.arg(QStringLiteral("em-duvida")), f->dialogs.notices[0]);
         QVERIFY(kept());
         gate.release();
         QVERIFY2(server->start(), qPrintable(server->output()));
@@ -386,6 +420,7 @@ void TestReconnect::commitCutOff()
         f->dialogs.clear();
         w->btnSalvar->click();
         QCOMPARE(f->dialogs.all, QStringList{told.notStored});
+        shot(w, shotName.arg(QStringLiteral("nao-gravado")), told.notStored);
         QVERIFY(kept());
         QVERIFY(w->btnSalvar->isEnabled());
 
