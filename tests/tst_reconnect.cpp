@@ -208,6 +208,9 @@ private:
 
 void TestReconnect::init()
 {
+    // The notices name the program as the operator knows it.
+    if (qEnvironmentVariableIsSet("QUORVEL_TEST_SHOTS"))
+        QCoreApplication::setApplicationName(QStringLiteral("Quorvel"));
     server = std::make_unique<PrivateServer>(QStringLiteral(QUORVEL_BINARY_DIR "/fbserver-reconnect"), serverPort());
     if (!server->start())
         QSKIP(qPrintable(QStringLiteral("no private Firebird server on port %1: %2").arg(serverPort()).arg(server->output().trimmed())));
@@ -405,10 +408,12 @@ void TestReconnect::commitCutOff()
     if (how == Cut::LinkCut) {
         // Attached again through the link at once, the save is found stored: as after a save.
         QCOMPARE(f->dialogs.all, QStringList{told.stored});
-        shot(w, shotName.arg(QStringLiteral("gravado")), told.stored);
         QVERIFY(w->btnIncluir->isEnabled());
-        if (what == Saved::Batch)
+        if (what == Saved::Batch) {
             QCOMPARE(DmDados->cdsAnimalTemp->RecordCount(), 0);
+            QTRY_COMPARE(DmDados->cdsAnimal->RecordCount(), 3);   // the list shows the batch found
+        }
+        shot(w, shotName.arg(QStringLiteral("gravado")), told.stored);
     } else {
         QCOMPARE(f->dialogs.notices.size(), 1);
         QVERIFY2(f->dialogs.notices[0].startsWith(told.inDoubtStart), qPrintable(f->dialogs.all.join('|')));
