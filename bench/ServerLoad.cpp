@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <csignal>
@@ -161,7 +162,11 @@ struct ChaosRun {
     std::vector<Attempt> attempts;
     std::vector<std::set<int>> told;   // by operator: the batches it was told are stored
     std::vector<int> totals;           // by operator: "total saved"
-    std::vector<std::pair<qint64, qint64>> outages;   // from the kill to the server's answer again
+    // Each kill, the server's start again, and the first attachment it accepted after it.
+    struct Outage {
+        qint64 killed = 0, started = 0, accepted = 0;
+    };
+    std::vector<Outage> outages;
     int lostWhileTyping = 0;   // batches typed again: the farm lookups of a paste met the loss
     QStringList problems;
     std::vector<QStringList> lines;   // by operator, what it printed
@@ -175,10 +180,43 @@ qint64 nowMs()
     return QDateTime::currentMSecsSinceEpoch();
 }
 
+// The time of one attachment on the quiet server: the median of a few.
+qint64 quietAttachMs(const db::ConnectParams& p)
+{
+    std::vector<double> ms;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer t;
+        t.start();
+        db::Connection::attach(p);
+        ms.push_back(double(t.elapsed()));
+    }
+    return qint64(medianOf(ms));
+}
+
+// Attaches until the server takes the attachment; the moment it did (0 if it did not), and
+// why the first try was turned away.
+std::pair<qint64, QString> firstAccepted(const db::ConnectParams& p)
+{
+    QString refused;
+    for (QElapsedTimer t; !t.isValid() || t.elapsed() < 60000; QThread::msleep(10)) {
+        if (!t.isValid())
+            t.start();
+        try {
+            db::Connection::attach(p);
+            return {nowMs(), refused};
+        } catch (const db::DbError& e) {
+            if (refused.isEmpty())
+                refused = QString::fromUtf8(e.what()).simplified();
+        }
+    }
+    return {0, refused};
+}
+
 // Starts the operators (each presses Salvar again after a lost connection), releases them
 // together, and kills the server when 15 %, 45 % and 75 % of the batches were told stored,
 // starting it again kOutageMs later.
-ChaosRun runWithKills(PrivateServer& server, const std::vector<QStringList>& args, int batchesInAll)
+ChaosRun runWithKills(PrivateServer& server, const db::ConnectParams& params, const std::vector<QStringList>& args,
+                      int batchesInAll)
 {
     ChaosRun run;
     run.told.resize(args.size());
@@ -202,7 +240,14 @@ ChaosRun runWithKills(PrivateServer& server, const std::vector<QStringList>& arg
         QTimer::singleShot(kOutageMs, &loop, [&, at] {
             if (!server.start())
                 run.problems << QStringLiteral("the server did not start again: %1").arg(server.output().trimmed());
-            run.outages.emplace_back(at, nowMs());
+            const qint64 started = nowMs();
+            const auto [accepted, refused] = firstAccepted(params);
+            if (accepted == 0)
+                run.problems << QStringLiteral("the server took no attachment after its start");
+            if (!refused.isEmpty())
+                std::printf("# server_load chaos: after a start, attachments were turned away for %.2fs: %s\n",
+                            double(nowMs() - started) / 1000.0, qPrintable(refused.left(200)));
+            run.outages.push_back({at, started, accepted ? accepted : started});
             down = false;
         });
     };
@@ -281,7 +326,8 @@ void serverLoadChaos(PrivateServer& server, const db::ConnectParams& p, int oper
                      const std::vector<QStringList>& args)
 {
     const int batchesInAll = operators * kBatches;
-    ChaosRun r = runWithKills(server, args, batchesInAll);
+    const qint64 attachMs = quietAttachMs(p);
+    ChaosRun r = runWithKills(server, p, args, batchesInAll);
 
     // What the database holds, batch by batch: operator w's batch b has the tags
     // (w+1)*100000 + b*kRows and the kRows after.
@@ -311,18 +357,37 @@ void serverLoadChaos(PrivateServer& server, const db::ConnectParams& p, int oper
         }
     }
 
+    // An outage lasts from the kill until the server accepts attachments again, plus the time
+    // one attachment takes on the quiet server: a Salvar that began by then met the outage
+    // (the server away, or the operators' reattachments right after it). One that began
+    // later is outside, however long it took, and so is one that ended before the kill.
     std::map<QString, int> outcomes;
     std::vector<double> outside;
+    std::map<QString, std::vector<double>> outsideByOutcome;
+    std::vector<double> soonAfter, later;   // outside: began within 2 s of an outage's end, or after
+    std::vector<std::pair<double, QString>> slowest;
     for (const Attempt& a : r.attempts) {
         ++outcomes[a.outcome];
-        const bool during = std::any_of(r.outages.begin(), r.outages.end(),
-                                        [&](const auto& o) { return a.from <= o.second && a.to >= o.first; });
-        if (!during)
-            outside.push_back(double(a.to - a.from) / 1000.0);
+        const bool during = std::any_of(r.outages.begin(), r.outages.end(), [&](const ChaosRun::Outage& o) {
+            return a.from <= o.accepted + attachMs && a.to >= o.killed;
+        });
+        if (during)
+            continue;
+        const double s = double(a.to - a.from) / 1000.0;
+        outside.push_back(s);
+        outsideByOutcome[a.outcome].push_back(s);
+        qint64 sinceEnd = -1;
+        for (const ChaosRun::Outage& o : r.outages)
+            if (a.from > o.accepted + attachMs)
+                sinceEnd = a.from - o.accepted - attachMs;
+        (sinceEnd >= 0 && sinceEnd < 2000 ? soonAfter : later).push_back(s);
+        slowest.emplace_back(s, QStringLiteral("op%1 %2 %3s after an outage").arg(a.op).arg(a.outcome).arg(
+                                    sinceEnd < 0 ? QStringLiteral("-") : QString::number(double(sinceEnd) / 1000.0, 'f', 2)));
     }
     QStringList outageText, outcomeText;
-    for (const auto& [from, to] : r.outages)
-        outageText << QStringLiteral("%1s").arg(double(to - from) / 1000.0, 0, 'f', 1);
+    for (const ChaosRun::Outage& o : r.outages)
+        outageText << QStringLiteral("%1s+%2s").arg(double(o.started - o.killed) / 1000.0, 0, 'f', 1)
+                          .arg(double(o.accepted - o.started) / 1000.0, 0, 'f', 2);
     for (const auto& [o, n] : outcomes)
         outcomeText << QStringLiteral("%1=%2").arg(o).arg(n);
     outcomeText << QStringLiteral("pastes lost and typed again=%1").arg(r.lostWhileTyping);
@@ -349,6 +414,27 @@ void serverLoadChaos(PrivateServer& server, const db::ConnectParams& p, int oper
     std::printf("# server_load chaos: Salvar presses %zu (%s); outside the outages %zu: p50=%.3fs p95=%.3fs max=%.3fs\n",
                 r.attempts.size(), qPrintable(outcomeText.join(QLatin1Char(' '))), outside.size(),
                 percentile(outside, 0.5), p95, outside.empty() ? 0.0 : *std::max_element(outside.begin(), outside.end()));
+    // Where the tail comes from.
+    std::printf("# server_load chaos: an outage ends %lld ms (one quiet attachment) after the server's first accepted "
+                "attachment\n", attachMs);
+    const auto spread = [](const char* what, const std::vector<double>& v) {
+        if (v.empty())
+            return;
+        std::printf("#   outside, %s: n=%zu p50=%.3fs p95=%.3fs max=%.3fs\n", what, v.size(), percentile(v, 0.5),
+                    percentile(v, 0.95), *std::max_element(v.begin(), v.end()));
+    };
+    for (const auto& [o, v] : outsideByOutcome)
+        spread(qPrintable(QStringLiteral("told %1").arg(o)), v);
+    spread("begun within 2 s after an outage", soonAfter);
+    spread("begun later, or before the first kill", later);
+    int buckets[5] = {};
+    for (double s : outside)
+        ++buckets[s < 0.25 ? 0 : s < 0.5 ? 1 : s < 1.0 ? 2 : s < 2.0 ? 3 : 4];
+    std::printf("#   outside, seconds: <0.25 %d, <0.5 %d, <1 %d, <2 %d, >=2 %d\n", buckets[0], buckets[1], buckets[2],
+                buckets[3], buckets[4]);
+    std::sort(slowest.begin(), slowest.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (size_t i = 0; i < std::min<size_t>(5, slowest.size()); ++i)
+        std::printf("#   slowest outside: %.3fs %s\n", slowest[i].first, qPrintable(slowest[i].second));
     std::printf("server_load_chaos operators=%d kills=%d whole=%d partial=%d mismatched=%d twice=%lld unfinished=%d "
                 "salvar_p95_outside=%.3fs %s\n",
                 operators, int(r.outages.size()), whole, partial, mismatched, tagsTwice, unfinished, p95,

@@ -1,9 +1,11 @@
 // Faults in the middle of a batch save: the database server killed while the animal window
-// stores a large batch, and the application itself killed (SIGKILL) while it does. Nothing
-// of the batch may be stored, and the window that saw the server die keeps the batch and
-// stores it once the server is back.
+// stores a large batch, the embedded database's file unable to grow (as on a full disk),
+// and the application itself killed (SIGKILL) while it does. Nothing of the batch may be
+// stored, and the window that saw the fault keeps the batch and stores it once the fault
+// has passed.
 #include <QtTest>
 #include <QToolButton>
+#include <sys/resource.h>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -66,6 +68,7 @@ class TestFaults : public QObject {
 
 private slots:
     void serverKilledDuringABatchSave();
+    void fileCannotGrowDuringABatchSave();
     void applicationKilledDuringABatchSave_data();
     void applicationKilledDuringABatchSave();
 };
@@ -137,6 +140,67 @@ void TestFaults::serverKilledDuringABatchSave()
     QCOMPARE(f->scalar(QStringLiteral("select count(distinct tag) from animal;")), QString::number(kRows));
     w.close();
     f.reset();   // the data module lets go of a dead connection
+}
+
+// While it lives, this process cannot write a file past `bytes`: a write there fails as on a
+// full disk (SIGXFSZ ignored, the write answers EFBIG).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(qint64 bytes)
+    {
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit lower = m_old;
+        lower.rlim_cur = rlim_t(bytes);
+        m_set = setrlimit(RLIMIT_FSIZE, &lower) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_signal);
+    }
+    bool isSet() const { return m_set; }
+
+private:
+    rlimit m_old{};
+    void (*m_signal)(int) = nullptr;
+    bool m_set = false;
+};
+
+void TestFaults::fileCannotGrowDuringABatchSave()
+{
+    constexpr int kRows = 20000;
+    DmFixture f;
+    QVERIFY(f.isValid());
+    f.isql(QStringLiteral("insert into fazenda values (1, 'BOA VISTA'); set generator gen_animal to 10;"));
+    TFrmAnimal w;
+    w.show();
+    fillBatch(w, kRows);
+    f.dialogs.clear();
+    {
+        // The batch needs more pages than the file has: it must grow, and cannot.
+        FileSizeLimit full(QFileInfo(f.db.path()).size());
+        QVERIFY(full.isSet());
+        w.btnSalvar->click();
+    }
+    QVERIFY2(!f.dialogs.notices.contains(kSaved), qPrintable(f.dialogs.all.join('|')));
+    QVERIFY2(f.dialogs.errors.size() == 1, qPrintable(f.dialogs.all.join('|')));
+    QVERIFY2(f.dialogs.errors[0].startsWith(QStringLiteral("O arquivo do banco de dados não pôde ser lido ou gravado")),
+             qPrintable(f.dialogs.errors[0]));
+    // The window keeps its batch; nothing of it is stored.
+    QVERIFY(w.btnSalvar->isEnabled());
+    QCOMPARE(DmDados->cdsAnimalTemp->RecordCount(), kRows);
+    QCOMPARE(DmDados->cdsAnimal->RecordCount(), 0);
+    QCOMPARE(f.scalar(QStringLiteral("select count(*) from animal;")), QStringLiteral("0"));
+
+    // Room again: the next Salvar stores the batch, once.
+    f.dialogs.clear();
+    w.btnSalvar->click();
+    QCOMPARE(f.dialogs.all, QStringList{kSaved});
+    QCOMPARE(DmDados->cdsAnimalTemp->RecordCount(), 0);
+    QCOMPARE(f.scalar(QStringLiteral("select count(*) from animal;")), QString::number(kRows));
+    QCOMPARE(f.scalar(QStringLiteral("select count(distinct tag) from animal;")), QString::number(kRows));
+    w.close();
 }
 
 void TestFaults::applicationKilledDuringABatchSave_data()

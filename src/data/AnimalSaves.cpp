@@ -208,8 +208,10 @@ SaveOutcome TDmDados::storeBatch(Duplicates duplicates, const duplicates::Found&
         // Lost before the commit was sent, the transaction dies with the link: nothing stored.
         if (!committing || !e.isConnectionLost())
             throw;
-        m_inDoubt.emplace(QStringLiteral("animal"), QStringList{QStringLiteral("tag"), QStringLiteral("fazenda")},
-                          std::move(sent));
+        m_inDoubt.insert_or_assign(Unsettled::Batch,
+                                   InDoubtSave(QStringLiteral("animal"),
+                                               QStringList{QStringLiteral("tag"), QStringLiteral("fazenda")},
+                                               std::move(sent)));
         return settleBatch();
     } catch (...) {
         undo();
@@ -237,7 +239,7 @@ bool TDmDados::bufferHoldsBatchInDoubt() const
 {
     const ds::ClientDataSet* buffer = cdsAnimalTemp;
     QSet<QString> tags;
-    for (const InDoubtSave::Row& sent : m_inDoubt->rows())
+    for (const InDoubtSave::Row& sent : m_inDoubt.at(Unsettled::Batch).rows())
         tags.insert(sent.values[0].toString());
     for (int row = 0; row < buffer->RecordCount(); ++row)
         if (tags.contains(buffer->textAt(row, cdsAnimalTempTAG->index())))
@@ -249,14 +251,14 @@ SaveOutcome TDmDados::settleBatch()
 {
     bool stored = false;
     try {
-        stored = m_inDoubt->stored(*Acesso);
+        stored = m_inDoubt.at(Unsettled::Batch).stored(*Acesso);
     } catch (const db::DbError& e) {
         if (!e.isConnectionLost())
             throw;
         return SaveOutcome::of(Kind::InDoubt);
     }
-    const std::vector<InDoubtSave::Row> rows = m_inDoubt->rows();
-    m_inDoubt.reset();
+    const std::vector<InDoubtSave::Row> rows = m_inDoubt.at(Unsettled::Batch).rows();
+    m_inDoubt.erase(Unsettled::Batch);
     if (!stored)
         return SaveOutcome::of(Kind::FoundNotStored);
 
@@ -289,6 +291,9 @@ SaveOutcome TDmDados::settleBatch()
 SaveOutcome TDmDados::storeAnimal(bool tagChanged, Duplicates duplicates)
 {
     ds::ClientDataSet* animals = cdsAnimal;
+    // Never stored twice: an animal whose fate is not known is found out before anything else.
+    if (m_inDoubt.count(Unsettled::Animal))
+        return settleAnimal();
     Acesso->verifyLink();
     const bool isNew = animals->State() == ds::DataSetState::Insert;
     if (duplicates == Duplicates::Ask && (tagChanged || isNew)) {
@@ -304,9 +309,19 @@ SaveOutcome TDmDados::storeAnimal(bool tagChanged, Duplicates duplicates)
     }
     animals->Post();
     const TypedRow typed(*animals, *cdsAnimalID, isNew);
+    // The write commits itself: a link lost in it leaves the animal in doubt, found out by
+    // its key, tag and farm (a write that did not happen leaves the row as it was, or none).
+    InDoubtSave sent(QStringLiteral("animal"), {QStringLiteral("tag"), QStringLiteral("fazenda")},
+                     {{cdsAnimalID->asInteger(), {cdsAnimalTAG->value(), cdsAnimalFAZENDA->value()}}});
     int refused = 0;
     try {
         refused = animals->ApplyUpdates(0);
+    } catch (const db::DbError& e) {
+        typed.keep(*animals, *cdsAnimalID, false);
+        if (!e.isConnectionLost())
+            throw;
+        m_inDoubt.insert_or_assign(Unsettled::Animal, std::move(sent));
+        return settleAnimal();
     } catch (...) {
         typed.keep(*animals, *cdsAnimalID, false);
         throw;
@@ -318,6 +333,27 @@ SaveOutcome TDmDados::storeAnimal(bool tagChanged, Duplicates duplicates)
         return o;
     }
     return SaveOutcome::of(Kind::Stored);
+}
+
+SaveOutcome TDmDados::settleAnimal()
+{
+    const InDoubtSave& sent = m_inDoubt.at(Unsettled::Animal);
+    bool stored = false;
+    try {
+        stored = sent.stored(*Acesso);
+    } catch (const db::DbError& e) {
+        if (!e.isConnectionLost())
+            throw;
+        return SaveOutcome::of(Kind::InDoubt);
+    }
+    const int key = sent.rows().front().key;
+    m_inDoubt.erase(Unsettled::Animal);
+    if (!stored)
+        return SaveOutcome::of(Kind::FoundNotStored);
+    // What was typed is stored: the edit goes, and the list shows the animal as stored.
+    cdsAnimal->Cancel();
+    reloadAt(*cdsAnimal, *cdsAnimalID, key);
+    return SaveOutcome::of(Kind::FoundStored);
 }
 
 SaveOutcome TDmDados::deleteAnimal()

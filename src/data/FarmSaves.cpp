@@ -25,7 +25,7 @@ SaveOutcome TDmDados::storeFarm(Duplicates duplicates, bool nameChanged)
     ds::ClientDataSet* cds = cdsFazenda;
     const bool wasNew = cds->State() == ds::DataSetState::Insert;
     // Never stored twice: a farm whose fate is not known is found out before anything else.
-    if (m_inDoubt && m_inDoubt->table() == QLatin1String("fazenda"))
+    if (m_inDoubt.count(Unsettled::Farm))
         return settleFarm();
     Acesso->verifyLink();
     std::optional<FarmNameLock> nameLock;
@@ -72,7 +72,7 @@ SaveOutcome TDmDados::storeFarm(Duplicates duplicates, bool nameChanged)
         typed.keep(*cds, *cdsFazendaID, false);
         if (!committing || !e.isConnectionLost() || refused > 0)
             throw;
-        m_inDoubt.emplace(std::move(sent));
+        m_inDoubt.insert_or_assign(Unsettled::Farm, std::move(sent));
         return settleFarm();
     } catch (...) {
         nameLock.reset();
@@ -88,18 +88,26 @@ SaveOutcome TDmDados::storeFarm(Duplicates duplicates, bool nameChanged)
 
 SaveOutcome TDmDados::settleFarm()
 {
+    const InDoubtSave& sent = m_inDoubt.at(Unsettled::Farm);
     bool stored = false;
     try {
-        stored = m_inDoubt->stored(*Acesso);
+        stored = sent.stored(*Acesso);
     } catch (const db::DbError& e) {
         if (!e.isConnectionLost())
             throw;
         return SaveOutcome::of(Kind::InDoubt);
     }
-    const int key = m_inDoubt->rows().front().key;
-    m_inDoubt.reset();
-    if (!stored)
+    const int key = sent.rows().front().key;
+    m_inDoubt.erase(Unsettled::Farm);
+    if (!stored) {
+        // A new farm's row stayed in the list as written before the commit: the list is
+        // read again, and what was typed is typed in again over it.
+        if (cdsFazenda->State() != ds::DataSetState::Browse) {
+            const TypedRow typed(*cdsFazenda, *cdsFazendaID, cdsFazenda->State() == ds::DataSetState::Insert);
+            typed.keep(*cdsFazenda, *cdsFazendaID, true);
+        }
         return SaveOutcome::of(Kind::FoundNotStored);
+    }
     // What was typed is stored: the edit goes, and the list shows the farm as stored.
     cdsFazenda->Cancel();
     reloadAt(*cdsFazenda, *cdsFazendaID, key);

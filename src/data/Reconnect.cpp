@@ -5,12 +5,18 @@
 #include "db/DbError.h"
 #include "db/ShutdownWatch.h"
 
+#include <QRandomGenerator>
 #include <QTime>
+#include <algorithm>
 
 namespace {
-// How often a loss is looked for and, while the database is away, tried again.
+// How often a loss is looked for; while the database is away, how often the time for the
+// next try is looked at.
 constexpr int kWatchMs = 500;
-constexpr int kRetryMs = 1500;
+constexpr int kAwayWatchMs = 50;
+// The span the next try is drawn from doubles from the first to the last.
+constexpr qint64 kFirstSpanMs = 250;
+constexpr qint64 kLastSpanMs = 2000;
 } // namespace
 
 Reconnect::Reconnect(TDmDados& dm)
@@ -54,14 +60,14 @@ void Reconnect::watch()
         try {
             conn->ensureLink(probe->take());
         } catch (const db::DbError&) {
-            // Not yet: the next look starts another try a little later.
-            m_timer.setInterval(kRetryMs);
+            tryLater();
         }
         return;
     }
     if (!conn->linkInDoubt())
         return;
-    m_timer.setInterval(kWatchMs);
+    if (m_sinceFailure.isValid() && m_sinceFailure.elapsed() < m_waitMs)
+        return;
     if (conn->alive()) {
         conn->ensureLink();   // another attachment's loss: nothing to mend
         return;
@@ -71,11 +77,24 @@ void Reconnect::watch()
         emit lost();
     }
     m_probe = std::make_unique<db::BackgroundAttach>(conn->params());
+    m_timer.setInterval(kAwayWatchMs);
+}
+
+void Reconnect::tryLater()
+{
+    // A moment drawn at random within the span: the programs that lost the server together
+    // come back one by one, not all at once when it answers.
+    const qint64 span = std::min(kLastSpanMs, kFirstSpanMs << std::min(m_failedTries, 8));
+    ++m_failedTries;
+    m_waitMs = qint64(QRandomGenerator::global()->bounded(quint32(span))) + 1;
+    m_sinceFailure.start();
 }
 
 void Reconnect::afterReattach()
 {
     m_toldLost = false;
+    m_failedTries = 0;
+    m_sinceFailure.invalidate();
     m_timer.setInterval(kWatchMs);
     for (ds::ClientDataSet* list : {m_dm.cdsFazenda, m_dm.cdsAnimal}) {
         if (!list->Active() || list->isEditing() || list->ChangeCount() > 0)

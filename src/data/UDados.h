@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QObject>
+#include <map>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -69,7 +70,7 @@ public:
     // What mends a lost link and says so.
     Reconnect* reconnect() const { return m_reconnect; }
     // A batch save whose commit went unanswered and is not found out yet.
-    bool batchInDoubt() const { return m_inDoubt && m_inDoubt->table() == QLatin1String("animal"); }
+    bool batchInDoubt() const { return m_inDoubt.count(Unsettled::Batch) > 0; }
 
     // ---- the operations an operator starts. Each works on what is typed in the datasets
     // and answers what became of it; a database error leaves as an exception, and what was
@@ -88,7 +89,9 @@ public:
     SaveOutcome storeBatch(Duplicates duplicates, const duplicates::Found& found = {});
     // The animal being edited; one another operator deleted meanwhile, typed in again as a
     // new row, is stored as a new animal. `tagChanged`: its tag is not the one it had when
-    // the edit began. DuplicatesFound, FarmGone, Refused or Stored.
+    // the edit began. DuplicatesFound, FarmGone, Refused or Stored. A link lost while it is
+    // written makes it InDoubt, the edit kept; the next call finds out: FoundStored (the
+    // edit ends, the list reloaded at the animal) or FoundNotStored (still editing).
     SaveOutcome storeAnimal(bool tagChanged, Duplicates duplicates);
     // The current animal: Refused (the list reloaded) or Stored.
     SaveOutcome deleteAnimal();
@@ -147,6 +150,7 @@ private:
     // Whether a row of the batch in doubt is still in the buffer.
     bool bufferHoldsBatchInDoubt() const;
     SaveOutcome settleFarm();
+    SaveOutcome settleAnimal();
     // Whether every batch row has its tag and its farm; stops on the first that lacks one.
     bool ValidarMultiplosRegistros();
     // NewCodigo for `count` animals: the next keys of gen_animal, drawn with one query;
@@ -166,7 +170,10 @@ private:
     FarmLookupBatch* m_lookupBatch = nullptr;
     TagIndexBuilder* m_tagIndexBuilder = nullptr;
     Reconnect* m_reconnect = nullptr;
-    std::optional<InDoubtSave> m_inDoubt;
+    // The saves whose commit went unanswered, one of each kind at most: the batch, the
+    // animal and the farm are typed in windows of their own.
+    enum class Unsettled { Batch, Animal, Farm };
+    std::map<Unsettled, InDoubtSave> m_inDoubt;
 };
 
 extern TDmDados* DmDados;

@@ -696,11 +696,29 @@ bool TFrmAnimal::singleSave()
     // An animal another operator deleted meanwhile is typed in again as a new one, which
     // the next Salvar stores.
     m_keptAsNew = !o.stored() && DmDados->cdsAnimal->State() == ds::DataSetState::Insert;
-    if (o.stored())
+    switch (o.kind) {
+    case Kind::Stored:
         m_draft->discard();
-    if (o.kind == Kind::FarmGone)
+        return true;
+    case Kind::FoundStored:
+        m_draft->discard();
+        notice(QStringLiteral("O registro foi gravado"));
+        return true;
+    case Kind::FoundNotStored:
+        notice(QStringLiteral("O registro não foi gravado; salve novamente"));
+        DBEdit2->setFocus();
+        return false;
+    case Kind::InDoubt:
+        notice(QStringLiteral("A conexão com o banco de dados foi perdida enquanto o registro era gravado, e ainda não "
+                              "se sabe se ele foi gravado. O que foi digitado continua na janela: quando o banco de "
+                              "dados voltar, tecle Salvar, e o %1 confere o que foi gravado antes de gravar de novo.")
+                   .arg(QApplication::applicationName()));
+        return false;
+    case Kind::FarmGone:
         notice(refusals::farmGone(o.farm));
-    else if (!o.stored())
+        return false;
+    default:
         notice(refusals::animalNotSaved(tag));
-    return o.stored();
+        return false;
+    }
 }

@@ -12,7 +12,7 @@
 //     rest (duplicate check, transaction, inserts, commit, the list's refresh begun).
 //     With QUORVEL_OPERATOR_PERSIST set, a Salvar cut off by a lost connection is pressed
 //     again (the batch kept in the window) until the batch is told stored, as an operator
-//     would; each press prints "attempt N FROM TO OUTCOME" (FROM, TO: ms since the epoch;
+//     would: once the program has attached again by itself; each press prints "attempt N FROM TO OUTCOME" (FROM, TO: ms since the epoch;
 //     OUTCOME stored, foundstored, foundnotstored, indoubt, lost or other), and "saved N in
 //     S" follows a press that was told the batch is stored (S: that press's seconds). A
 //     paste whose farm lookups meet a lost connection prints "lost while typing N" and the
@@ -39,10 +39,13 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QToolButton>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -101,12 +104,32 @@ void report(ScriptedDialogs& dialogs)
     dialogs.clear();
 }
 
+// Runs the event loop, without spinning, until `done` or `ms` have passed.
+void waitUntil(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer waited;
+    waited.start();
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (done() || waited.elapsed() >= ms)
+            loop.quit();
+    });
+    look.start(20);
+    loop.exec();
+}
+
 void pauseForTheDatabase()
 {
-    QElapsedTimer pause;
-    pause.start();
-    while (pause.elapsed() < 200)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    waitUntil([] { return false; }, 200);
+}
+
+// After a lost connection, as an operator would: waits for the line that says the program
+// is attached again (or a minute, then tries all the same), and a moment more.
+void waitForTheDatabase()
+{
+    waitUntil([] { return !DmDados->Acesso->linkInDoubt(); }, 60000);
+    pauseForTheDatabase();
 }
 
 // Salvar until the batch is told stored, pressed again after a lost connection as an
@@ -147,8 +170,11 @@ bool persistentSave(TFrmAnimal& w, StampedDialogs& dialogs, int b)
             dialogs.clear();
             return false;
         }
-        // The window keeps the batch; a moment for the database to come back.
-        pauseForTheDatabase();
+        // The window keeps the batch; pressed again once the program is attached again.
+        if (outcome == QLatin1String("foundnotstored"))
+            pauseForTheDatabase();
+        else
+            waitForTheDatabase();
     }
 }
 
@@ -210,7 +236,7 @@ int batches(const QStringList& a)
             if (w.btnCancelar->isEnabled())
                 w.btnCancelar->click();
             dialogs.clear();
-            pauseForTheDatabase();
+            waitForTheDatabase();
             --b;
             continue;
         }
@@ -246,7 +272,7 @@ int batches(const QStringList& a)
             dialogs.clear();
             if (persist && text.startsWith(kLostStart)) {
                 say(QStringLiteral("lost while typing %1").arg(b));
-                pauseForTheDatabase();
+                waitForTheDatabase();
                 --b;   // the same batch typed again
                 continue;
             }

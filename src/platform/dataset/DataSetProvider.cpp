@@ -92,7 +92,7 @@ std::vector<Field*> writtenFields(const ClientDataSet& ds)
 // Runs `attempt` and answers why the database refused; nothing when it took the change. A
 // row that another transaction held is reported as an update conflict once that transaction
 // ends, even when it changed nothing: asking again finds the row as read, or not. A lost
-// link is raised, not a refusal.
+// link, or a file that cannot be written, is raised, not a refusal.
 template <class Attempt>
 std::optional<db::DbError> onceMoreOnConflict(Attempt attempt)
 {
@@ -100,7 +100,7 @@ std::optional<db::DbError> onceMoreOnConflict(Attempt attempt)
         try {
             return attempt(n);
         } catch (const db::DbError& e) {
-            if (e.isConnectionLost())
+            if (e.isConnectionLost() || e.isStorageFault())
                 throw;
             if (!e.isUpdateConflict() || n == 1)
                 return e;
@@ -166,7 +166,7 @@ public:
             m_block->executeUncounted(m_tx);
             return true;
         } catch (const db::DbError& e) {
-            if (e.isConnectionLost())
+            if (e.isConnectionLost() || e.isStorageFault())
                 throw;
             return false;
         }

@@ -14,6 +14,11 @@ unsigned long long DbError::lostLinks()
     return g_lostLinks.load(std::memory_order_relaxed);
 }
 
+bool DbError::isStorageFault() const
+{
+    return m_code == isc_io_error;
+}
+
 bool DbError::isConnectionLost() const
 {
     switch (m_code) {

@@ -26,6 +26,9 @@ public:
     // True when another transaction held the row being written; Firebird reports it as a
     // deadlock once that transaction ends.
     bool isUpdateConflict() const;
+    // True when the database's file could not be read or written (a full disk, a file that
+    // cannot grow or is not readable): the fault is the file's, not the row's.
+    bool isStorageFault() const;
 
     static DbError fromStatus(const Firebird::IStatus* status);
     // How many lost links were reported so far in this process, by any attachment or

@@ -98,7 +98,7 @@ QString errorText(const std::exception& e)
                               "responder; tente outra vez em seguida.\n\n")
                    .arg(QApplication::applicationName())
             + text;
-    if (dbError && dbError->code() == isc_io_error)
+    if (dbError && dbError->isStorageFault())
         return QStringLiteral("O arquivo do banco de dados não pôde ser lido ou gravado (falta espaço no disco ou "
                               "permissão), e nada foi gravado. O que foi digitado continua na janela: tente outra "
                               "vez quando o problema for resolvido.\n\n")
