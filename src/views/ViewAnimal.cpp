@@ -313,10 +313,10 @@ TypedDraft TFrmAnimal::typedNow() const
     QList<drafts::Pending> pending;
     if (const std::optional<ui::DBGrid::TypedCell> cell = cxGrid2->typedCell())
         pending << drafts::Pending{cell->row, cell->field, cell->text};
-    draft.rowsInJson = drafts::typedRows(*dm->cdsAnimalTemp, batchFields(),
-                                         {dm->cdsAnimalTempTAG, dm->cdsAnimalTempFAZENDA}, pending, draft.rowsJson);
-    if (draft.rowsInJson == 0)
-        draft.rowsJson.clear();
+    auto rows = std::make_shared<const drafts::TypedRows>(*dm->cdsAnimalTemp, batchFields(),
+                                                          QList<ds::Field*>{dm->cdsAnimalTempTAG, dm->cdsAnimalTempFAZENDA}, pending);
+    if (rows->any())
+        draft.batch = std::move(rows);
     return draft;
 }
 
