@@ -1,4 +1,5 @@
 #include "views/ViewAnimal.h"
+#include "data/CatalogueFacts.h"
 #include "data/DraftKeeper.h"
 #include "data/FarmNames.h"
 #include "data/DraftRows.h"
@@ -529,7 +530,7 @@ void TFrmAnimal::matchFarmNames(pasted::Block& block, TDmDados::FarmLookupBatch&
             names.push_back(a.farmName);
     if (names.empty())
         return;
-    const std::vector<farmnames::NameMatcher::Found> found = m_farmNames->match(*DmDados->Acesso, names);
+    const std::vector<farmnames::NameMatcher::Found> found = m_farmNames->match(*DmDados->Acesso, names, DmDados->catalogue().farmNameIndexed());
     std::vector<pasted::Animal> kept;
     kept.reserve(block.animals.size());
     size_t next = 0;
