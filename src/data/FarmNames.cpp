@@ -185,13 +185,14 @@ Directory lookUp(db::Connection& connection, const std::vector<std::string>& fol
 {
     // The index's own expression, so that the engine finds the candidates through it; it
     // narrows by case and accents, and drops every blank, so that the names equal after
-    // folding are among them, and the exact fold is compared here.
-    constexpr size_t kChunk = 250;
+    // folding are among them, and the exact fold is compared here. Few names a statement:
+    // the engine compares each row it finds with every name of the list.
+    constexpr size_t kChunk = 8;
     static const QString sql = [] {
         QString text = QStringLiteral(
             "select id, nome from fazenda where "
-            "replace(replace(replace(replace(replace(replace(nome, ' ', ''), ascii_char(9), ''), ascii_char(10), ''), "
-            "ascii_char(11), ''), ascii_char(12), ''), ascii_char(13), '') collate unicode_ci_ai in (?");
+            "(replace(replace(replace(replace(replace(replace(nome, ' ', ''), ascii_char(9), ''), ascii_char(10), ''), "
+            "ascii_char(11), ''), ascii_char(12), ''), ascii_char(13), '') || '|') collate unicode_ci_ai in (?");
         for (size_t i = 1; i < kChunk; ++i)
             text += QStringLiteral(", ?");
         return text + QLatin1Char(')');
@@ -205,7 +206,7 @@ Directory lookUp(db::Connection& connection, const std::vector<std::string>& fol
         key.remove(QLatin1Char(' '));
         // Longer than any stored name: no farm has it.
         if (!key.isEmpty() && key.size() <= 60)
-            keys.push_back(std::move(key));
+            keys.push_back(key + QLatin1Char('|'));
     }
     Directory found;
     std::unordered_set<int> seen;
