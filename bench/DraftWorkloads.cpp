@@ -1,8 +1,9 @@
 // What keeping typed work in a draft costs: the animal registry's paste of 10,000 lines and
 // 200 rows typed key by key into its batch grid, with drafts kept and with them off, in
 // alternation. Each run counts what the draft's writes it caused cost the window, the last
-// one included (taking the rows; the file itself is written on the writer's thread, which
-// the next run waits for untimed); the ratio printed is on/off.
+// one included (copying the rows; the file itself is made and written on the writer's
+// thread, which the run then waits for untimed, to check that the draft holds every row);
+// the ratio printed is on/off.
 #include "Measure.h"
 #include "Workloads.h"
 
@@ -13,6 +14,7 @@
 #include "Module.h"
 #include "data/DraftKeeper.h"
 #include "data/DraftWriter.h"
+#include "data/TypedDraft.h"
 #include "data/UDados.h"
 #include "views/ViewAnimal.h"
 
@@ -76,6 +78,17 @@ struct Window {
         QApplication::processEvents();
     }
 
+    // In an "on" run the draft really was written, every row in it.
+    void checkDraft(bool keeping, int rows)
+    {
+        if (!keeping)
+            return;
+        DraftWriter::instance().flush();
+        const std::optional<TypedDraft> draft = TypedDraft::load(m.dm.Acesso->databaseName(), QStringLiteral("animal"));
+        if (!draft || draft->rowCount() != rows)
+            throw std::runtime_error("the draft does not hold the typed rows");
+    }
+
     Module m;
     TFrmAnimal* w;
     DraftKeeper* keeper;
@@ -96,13 +109,15 @@ void draftCost(Context& c)
     // The paste up to the grid painted with its rows, and the draft's write it brought.
     const auto paste = [&](bool keeping) {
         win.newBatch(keeping);
-        return seconds([&] {
+        const double s = seconds([&] {
             w->ColarLinhas(text);
             w->cxGrid2->viewport()->repaint();
             win.keeper->writeNow();
             if (buffer->RecordCount() != lines)
                 throw std::runtime_error("the paste did not make every row");
         });
+        win.checkDraft(keeping, lines);
+        return s;
     };
     const Timings p = alternate(c.opt.shortRuns, [&] { return paste(true); }, [&] { return paste(false); });
     char extra[64];
@@ -115,7 +130,7 @@ void draftCost(Context& c)
         win.newBatch(keeping);
         w->cxGrid2->setFocus();
         QApplication::processEvents();
-        return seconds([&] {
+        const double s = seconds([&] {
             for (int r = 0; r < rows; ++r) {
                 typeKeys(QString::number(tag++));
                 press(Qt::Key_Return);
@@ -127,6 +142,8 @@ void draftCost(Context& c)
             if (buffer->RecordCount() < rows)
                 throw std::runtime_error("the typed rows are not in the batch");
         });
+        win.checkDraft(keeping, rows);
+        return s;
     };
     const Timings t = alternate(c.opt.runs, [&] { return typing(true); }, [&] { return typing(false); });
     std::snprintf(extra, sizeof extra, " typed_rows=%d on=app off=base", rows);

@@ -13,6 +13,8 @@
 #include "AnimalNotices.h"
 #include "DmFixture.h"
 #include "Typing.h"
+#include "data/CatalogueFacts.h"
+#include "data/UDados.h"
 #include "ui/FindBar.h"
 #include "ui/GridTools.h"
 #include "views/ViewAnimal.h"
@@ -93,6 +95,7 @@ private slots:
 
     void pasteFarmNames_data();
     void pasteFarmNames();
+    void pastesSeeOtherOperatorsFarms_data();
     void pastesSeeOtherOperatorsFarms();
     void fillDown_data();
     void fillDown();
@@ -155,10 +158,21 @@ void TestBatchEntry::pasteFarmNames()
     }
 }
 
+void TestBatchEntry::pastesSeeOtherOperatorsFarms_data()
+{
+    QTest::addColumn<bool>("nameIndex");
+    QTest::newRow("names looked up by the index") << true;
+    QTest::newRow("a database without the index") << false;
+}
+
 // Farms renamed, added or deleted by another operator between two pastes are seen by the
-// second one.
+// second one, whether the names are looked up or every farm is read.
 void TestBatchEntry::pastesSeeOtherOperatorsFarms()
 {
+    QFETCH(bool, nameIndex);
+    if (!nameIndex)
+        f->isql(QStringLiteral("drop index ix_fazenda_nome_busca;"));
+    QCOMPARE(DmDados->catalogue().farmNameIndexed(), nameIndex);
     incluir();
     w->ColarLinhas(QStringLiteral("5;boa vista\n6;lagoa seca\n"));
     QCOMPARE(buffer(), (QStringList{"5:1:BOA VISTA", "6:4:LAGOA  SECA"}));

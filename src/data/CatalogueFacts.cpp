@@ -37,3 +37,10 @@ bool CatalogueFacts::farmIdUnique()
         "where i.rdb$relation_name = 'FAZENDA' and coalesce(i.rdb$unique_flag, 0) <> 0 and i.rdb$segment_count < 2 "
         "and s.rdb$field_name = 'ID' and coalesce(i.rdb$index_inactive, 0) = 0"));
 }
+
+bool CatalogueFacts::farmNameIndexed()
+{
+    return ask(m_farmNameIndex, QStringLiteral(
+        "select first 1 1 from rdb$indices i where i.rdb$index_name = 'IX_FAZENDA_NOME_BUSCA' "
+        "and i.rdb$relation_name = 'FAZENDA' and coalesce(i.rdb$index_inactive, 0) = 0"));
+}

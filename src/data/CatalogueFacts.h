@@ -21,6 +21,9 @@ public:
     bool animalTagIndexed();
     // The index was added since: asked again at the next need.
     void forgetTagIndex() { m_tagIndex.reset(); }
+    // Whether the index that finds farms by their name's letters (ix_fazenda_nome_busca) is
+    // there and active.
+    bool farmNameIndexed();
     // Whether an active unique index (the primary key's, say) holds FAZENDA.ID alone: then
     // each animal has one row in the join with its farm.
     bool farmIdUnique();
@@ -29,5 +32,5 @@ private:
     bool ask(std::optional<bool>& fact, const QString& sql);
 
     db::Connection& m_conn;
-    std::optional<bool> m_farmKey, m_tagIndex, m_farmIdUnique;
+    std::optional<bool> m_farmKey, m_tagIndex, m_farmIdUnique, m_farmNameIndex;
 };

@@ -105,7 +105,7 @@ void DraftKeeper::writeNow()
 void DraftKeeper::write()
 {
     TypedDraft draft = m_typedNow();
-    if (draft.rowCount() == 0) {
+    if (draft.empty()) {
         // Only a draft of this keeper's goes: one left by an earlier run waits for its question.
         if (m_onDisk)
             DraftWriter::instance().remove(path());

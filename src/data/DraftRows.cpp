@@ -44,45 +44,59 @@ QString cell(const ds::ClientDataSet& d, int row, const ds::Field* f, const QLis
 }
 } // namespace
 
-int typedRows(const ds::ClientDataSet& d, const QList<ds::Field*>& fields, const QList<ds::Field*>& typedWhen,
-              const QList<Pending>& pending, QByteArray& json)
+TypedRows::TypedRows(const ds::ClientDataSet& d, const QList<ds::Field*>& fields, const QList<ds::Field*>& typedWhen,
+                     const QList<Pending>& pending)
 {
-    json = "[";
-    if (!d.Active()) {
-        json += ']';
-        return 0;
-    }
-    // What is pending, once in UTF-8.
-    std::vector<std::pair<const Pending*, QByteArray>> typedNow;
+    if (d.Active())
+        m_rows = d.snapshot();
+    for (const ds::Field* f : fields)
+        m_fields.push_back(f->index());
+    for (const ds::Field* f : typedWhen)
+        if (const qsizetype at = fields.indexOf(const_cast<ds::Field*>(f)); at >= 0)
+            m_typedColumns.push_back(int(at));
     for (const Pending& p : pending)
-        typedNow.emplace_back(&p, p.text.toUtf8());
-    // Each cell read once a row; a whole number's text in its column's own buffer.
-    std::vector<QByteArray> numbers(size_t(fields.size()));
-    std::vector<std::string_view> cells(size_t(fields.size()));
-    const auto cellText = [&](int row, int column) -> std::string_view {
-        const ds::Field* f = fields[column];
-        for (const auto& [p, utf8] : typedNow)
-            if (p->row == row && p->field == f)
-                return {utf8.constData(), size_t(utf8.size())};
-        const ds::Cell c = d.cellAt(row, f->index());
+        if (const qsizetype at = fields.indexOf(const_cast<ds::Field*>(p.field)); at >= 0)
+            m_pending.push_back({p.row, int(at), p.text.toUtf8()});
+}
+
+bool TypedRows::read(int row, std::vector<std::string_view>& cells, std::vector<QByteArray>& numbers) const
+{
+    const auto cellText = [&](size_t column) -> std::string_view {
+        for (const Typed& p : m_pending)
+            if (p.row == row && size_t(p.column) == column)
+                return {p.utf8.constData(), size_t(p.utf8.size())};
+        const ds::Cell c = m_rows.cellAt(row, m_fields[column]);
         if (c.kind == ds::Cell::Kind::Integer) {
-            QByteArray& number = numbers[size_t(column)];
+            QByteArray& number = numbers[column];
             number.setNum(c.integer);
             return {number.constData(), size_t(number.size())};
         }
         return c.kind == ds::Cell::Kind::Text ? c.utf8 : std::string_view();
     };
-    std::vector<int> typedColumns;
-    for (const ds::Field* f : typedWhen)
-        if (const qsizetype at = fields.indexOf(const_cast<ds::Field*>(f)); at >= 0)
-            typedColumns.push_back(int(at));
-    const int visible = d.visibleRowCount();
-    json.reserve(qsizetype(visible) * fields.size() * 16);
+    for (size_t c = 0; c < m_fields.size(); ++c)
+        cells[c] = cellText(c);
+    return std::any_of(m_typedColumns.begin(), m_typedColumns.end(), [&](int c) { return !cells[size_t(c)].empty(); });
+}
+
+bool TypedRows::any() const
+{
+    std::vector<std::string_view> cells(m_fields.size());
+    std::vector<QByteArray> numbers(m_fields.size());
+    for (int r = 0; r < m_rows.rowCount(); ++r)
+        if (read(r, cells, numbers))
+            return true;
+    return false;
+}
+
+int TypedRows::toJson(QByteArray& json) const
+{
+    json = "[";
+    std::vector<std::string_view> cells(m_fields.size());
+    std::vector<QByteArray> numbers(m_fields.size());
+    json.reserve(qsizetype(m_rows.rowCount()) * qsizetype(m_fields.size()) * 16);
     int rows = 0;
-    for (int r = 0; r < visible; ++r) {
-        for (int c = 0; c < fields.size(); ++c)
-            cells[size_t(c)] = cellText(r, c);
-        if (std::none_of(typedColumns.begin(), typedColumns.end(), [&](int c) { return !cells[size_t(c)].empty(); }))
+    for (int r = 0; r < m_rows.rowCount(); ++r) {
+        if (!read(r, cells, numbers))
             continue;
         json += rows++ ? ",[" : "[";
         for (size_t c = 0; c < cells.size(); ++c) {

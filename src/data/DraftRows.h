@@ -5,6 +5,10 @@
 
 #include <QList>
 #include <QStringList>
+#include <string_view>
+#include <vector>
+
+#include "dataset/RowsSnapshot.h"
 
 namespace ds {
 class ClientDataSet;
@@ -20,10 +24,35 @@ struct Pending {
     QString text;                     // as the field would receive it
 };
 
-// The rows of `d` with something in one of `typedWhen` (some of `fields`), as the texts of `fields`, written
-// as JSON text (an array of arrays of strings) straight from the cells; answers how many.
-int typedRows(const ds::ClientDataSet& d, const QList<ds::Field*>& fields, const QList<ds::Field*>& typedWhen,
-              const QList<Pending>& pending, QByteArray& json);
+// The rows of a batch as they are at one moment, taken from its cells at the price of copying
+// their bytes, and made into the draft's text later, on whichever thread writes it.
+class TypedRows {
+public:
+    // The rows of `d`, as the texts of `fields`, what is pending included; a row counts as
+    // typed when one of `typedWhen` (some of `fields`) holds something.
+    TypedRows(const ds::ClientDataSet& d, const QList<ds::Field*>& fields, const QList<ds::Field*>& typedWhen,
+              const QList<Pending>& pending);
+
+    // Whether any row is typed: stops at the first.
+    bool any() const;
+    // The typed rows as JSON text (an array of arrays of strings); answers how many.
+    int toJson(QByteArray& json) const;
+
+private:
+    struct Typed {
+        int row;
+        int column;
+        QByteArray utf8;
+    };
+    // Fills `cells` with the texts of `row`; false when none of the typed columns holds one.
+    bool read(int row, std::vector<std::string_view>& cells, std::vector<QByteArray>& numbers) const;
+
+    ds::RowsSnapshot m_rows;
+    std::vector<int> m_fields;         // the dataset's field of each column
+    std::vector<int> m_typedColumns;   // the columns that make a row typed
+    std::vector<Typed> m_pending;
+};
+
 // The current row of `d` as the texts of `fields`, what is pending included.
 QStringList currentRow(const ds::ClientDataSet& d, const QList<ds::Field*>& fields, const QList<Pending>& pending = {});
 // The current row's texts as read, before the edit.

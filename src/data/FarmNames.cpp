@@ -4,6 +4,7 @@
 #include "ui/TextFold.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace farmnames {
 
@@ -180,12 +181,71 @@ std::optional<std::vector<NameMatcher::Found>> NameMatcher::matchWith(db::Connec
     return found;
 }
 
-std::vector<NameMatcher::Found> NameMatcher::match(db::Connection& connection, const std::vector<QString>& names)
+Directory lookUp(db::Connection& connection, const std::vector<std::string>& folded)
+{
+    // The index's own expression, so that the engine finds the candidates through it; it
+    // narrows by case and accents, and drops every blank, so that the names equal after
+    // folding are among them, and the exact fold is compared here. Few names a statement:
+    // the engine compares each row it finds with every name of the list.
+    constexpr size_t kChunk = 8;
+    static const QString sql = [] {
+        QString text = QStringLiteral(
+            "select id, nome from fazenda where "
+            "(replace(replace(replace(replace(replace(replace(nome, ' ', ''), ascii_char(9), ''), ascii_char(10), ''), "
+            "ascii_char(11), ''), ascii_char(12), ''), ascii_char(13), '') || '|') collate unicode_ci_ai in (?");
+        for (size_t i = 1; i < kChunk; ++i)
+            text += QStringLiteral(", ?");
+        return text + QLatin1Char(')');
+    }();
+    std::vector<std::string> wanted(folded);
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    std::vector<QString> keys;
+    for (const std::string& name : wanted) {
+        QString key = QString::fromUtf8(name.data(), qsizetype(name.size()));
+        key.remove(QLatin1Char(' '));
+        // Longer than any stored name: no farm has it.
+        if (!key.isEmpty() && key.size() <= 60)
+            keys.push_back(key + QLatin1Char('|'));
+    }
+    Directory found;
+    std::unordered_set<int> seen;
+    std::string refolded;
+    for (size_t from = 0; from < keys.size(); from += kChunk) {
+        std::vector<db::Value> chunk;
+        chunk.reserve(kChunk);
+        for (size_t i = 0; i < kChunk; ++i)
+            chunk.emplace_back(keys[from + i < keys.size() ? from + i : from]);
+        db::Cursor rows = connection.select(sql, chunk);
+        while (rows.fetch()) {
+            if (rows.row().isNull(1))
+                continue;
+            const int id = int(rows.row().asInt64(0));
+            const std::string_view name = rows.row().utf8(1);
+            refolded.clear();
+            appendFolded(refolded, name);
+            // A farm that another of the names also brought in counts once.
+            if (std::binary_search(wanted.begin(), wanted.end(), refolded) && seen.insert(id).second)
+                found.add(id, name);
+        }
+    }
+    return found;
+}
+
+std::vector<NameMatcher::Found> NameMatcher::match(db::Connection& connection, const std::vector<QString>& names, bool indexed)
 {
     std::vector<std::string> folded;
     folded.reserve(names.size());
     for (const QString& n : names)
         folded.push_back(fold(n));
+    if (indexed) {
+        const Directory candidates = lookUp(connection, folded);
+        std::vector<Found> found;
+        found.reserve(folded.size());
+        for (const std::string& name : folded)
+            found.push_back(candidates.findFolded(name));
+        return found;
+    }
     constexpr qint64 kKeptFor = 60 * 1000;
     const bool fresh = !m_directory || m_age.hasExpired(kKeptFor);
     if (fresh)

@@ -53,15 +53,17 @@ private:
     std::string m_scratch;
 };
 
-// Pasted farm names matched to their farms. The directory read for one paste serves the
-// next ones for a minute: a match it gives is checked against the farm's name as stored now
-// (renamed or deleted farms), and a name it does not know, or knows twice, has the
-// directory read again before the line is refused.
+// Pasted farm names matched to their farms. Where the database has the index of names by
+// their letters (ix_fazenda_nome_busca), only the farms the names may mean are read, each
+// paste afresh. Without it every farm is read; that directory serves the next pastes for a
+// minute: a match it gives is checked against the farm's name as stored now (renamed or
+// deleted farms), and a name it does not know, or knows twice, has the directory read again
+// before the line is refused.
 class NameMatcher {
 public:
     using Found = Directory::Found;
-    std::vector<Found> match(db::Connection& connection, const std::vector<QString>& names);
-    // How many times the directory was read (for the tests).
+    std::vector<Found> match(db::Connection& connection, const std::vector<QString>& names, bool indexed = false);
+    // How many times every farm was read (for the tests).
     int reads() const { return m_reads; }
 
 private:
@@ -74,6 +76,10 @@ private:
     QElapsedTimer m_age;
     int m_reads = 0;
 };
+
+// The farms whose names fold as one of `folded` does, read through the index of names by
+// their letters.
+Directory lookUp(db::Connection& connection, const std::vector<std::string>& folded);
 
 // A stored farm, other than the one with key `exceptId`, whose name folds as `name` does.
 struct Stored {

@@ -1,4 +1,5 @@
 #include "data/TypedDraft.h"
+#include "data/DraftRows.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -106,13 +107,15 @@ bool TypedDraft::save(const QString& path) const
     QByteArray text = QJsonDocument(o).toJson(QJsonDocument::Compact);
     text.chop(1);   // the object's closing brace: the rows follow
     text += ",\"rows\":";
-    if (rowsJson.isEmpty()) {
+    if (batch) {
+        QByteArray batchRows;
+        batch->toJson(batchRows);
+        text += batchRows;
+    } else {
         QJsonArray jsonRows;
         for (const QStringList& row : rows)
             jsonRows.append(toJson(row));
         text += QJsonDocument(jsonRows).toJson(QJsonDocument::Compact);
-    } else {
-        text += rowsJson;
     }
     text += '}';
     QSaveFile file(path);

@@ -10,7 +10,12 @@
 #include <QDateTime>
 #include <QList>
 #include <QStringList>
+#include <memory>
 #include <optional>
+
+namespace drafts {
+class TypedRows;
+}
 
 struct TypedDraft {
     enum class Mode { Batch, Insert, Edit };
@@ -21,15 +26,17 @@ struct TypedDraft {
     QDateTime written;       // local time of the last write
     QStringList fields;      // the field of each column of `rows`
     QList<QStringList> rows; // the fields' texts, exactly as typed, in order; one row unless a batch
-    // A batch's rows taken straight from its cells as JSON text (an array of arrays of
-    // strings), and how many: written in place of `rows`, so that taking thousands of rows
-    // costs the window little more than copying their bytes. A loaded draft has `rows`.
-    QByteArray rowsJson;
-    int rowsInJson = 0;
+    // A batch's rows as taken from its cells, made into text only when the draft is saved
+    // (on the writer's thread), in place of `rows`: the window pays for copying their bytes,
+    // nothing more. Only ever set with a typed row in it. A loaded draft has `rows`.
+    std::shared_ptr<const drafts::TypedRows> batch;
     int key = 0;             // Edit: the key of the record being changed
     QStringList asRead;      // Edit: that record's values when the change began
 
-    int rowCount() const { return rowsJson.isEmpty() ? int(rows.size()) : rowsInJson; }
+    // Nothing typed: no draft to keep.
+    bool empty() const { return rows.isEmpty() && !batch; }
+    // The rows of a loaded draft.
+    int rowCount() const { return int(rows.size()); }
 
     // Where the draft of `registry` on `database` lives.
     static QString pathFor(const QString& database, const QString& registry);

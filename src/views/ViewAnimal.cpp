@@ -1,4 +1,5 @@
 #include "views/ViewAnimal.h"
+#include "data/CatalogueFacts.h"
 #include "data/DraftKeeper.h"
 #include "data/FarmNames.h"
 #include "data/DraftRows.h"
@@ -313,10 +314,10 @@ TypedDraft TFrmAnimal::typedNow() const
     QList<drafts::Pending> pending;
     if (const std::optional<ui::DBGrid::TypedCell> cell = cxGrid2->typedCell())
         pending << drafts::Pending{cell->row, cell->field, cell->text};
-    draft.rowsInJson = drafts::typedRows(*dm->cdsAnimalTemp, batchFields(),
-                                         {dm->cdsAnimalTempTAG, dm->cdsAnimalTempFAZENDA}, pending, draft.rowsJson);
-    if (draft.rowsInJson == 0)
-        draft.rowsJson.clear();
+    auto rows = std::make_shared<const drafts::TypedRows>(*dm->cdsAnimalTemp, batchFields(),
+                                                          QList<ds::Field*>{dm->cdsAnimalTempTAG, dm->cdsAnimalTempFAZENDA}, pending);
+    if (rows->any())
+        draft.batch = std::move(rows);
     return draft;
 }
 
@@ -529,7 +530,7 @@ void TFrmAnimal::matchFarmNames(pasted::Block& block, TDmDados::FarmLookupBatch&
             names.push_back(a.farmName);
     if (names.empty())
         return;
-    const std::vector<farmnames::NameMatcher::Found> found = m_farmNames->match(*DmDados->Acesso, names);
+    const std::vector<farmnames::NameMatcher::Found> found = m_farmNames->match(*DmDados->Acesso, names, DmDados->catalogue().farmNameIndexed());
     std::vector<pasted::Animal> kept;
     kept.reserve(block.animals.size());
     size_t next = 0;

@@ -594,6 +594,18 @@ Cell ClientDataSet::cellAt(int row, int field) const
     return m_store.cell(row, field);
 }
 
+RowsSnapshot ClientDataSet::snapshot() const
+{
+    RowsSnapshot s;
+    s.m_store = m_store;
+    if (isEditing()) {
+        s.m_buffer = m_buffer;
+        s.m_editing = m_current;
+    }
+    s.m_rows = visibleRowCount();
+    return s;
+}
+
 QVariant ClientDataSet::valueAt(int row, int field) const
 {
     if (isEditing(row))

@@ -29,6 +29,7 @@
 #include "dataset/EditBuffer.h"
 #include "dataset/Field.h"
 #include "dataset/RowStore.h"
+#include "dataset/RowsSnapshot.h"
 #include "dataset/StreamingFetch.h"
 #include "db/DbError.h"
 
@@ -149,6 +150,8 @@ public:
     // A visible cell: null, a whole number or UTF-8 text, from the edit buffer for the row
     // being edited; null outside the rows. The text stays valid until the dataset changes.
     Cell cellAt(int row, int field) const;
+    // The visible rows as they are now, to read later or on another thread.
+    RowsSnapshot snapshot() const;
     QVariant valueAt(int row, int field) const;
     QString textAt(int row, int field) const;
     // A visible row's value as posted, whatever the edit buffer holds (null for a row being

@@ -4,6 +4,27 @@
 
 namespace ds {
 
+PackedInts::PackedInts(const PackedInts& other) : m_lo(other.m_lo)
+{
+    m_blocks.reserve(other.m_blocks.size());
+    for (const Block& b : other.m_blocks) {
+        Block& copy = m_blocks.emplace_back();
+        copy.base = b.base;
+        copy.based = b.based;
+        if (b.whole) {
+            copy.whole = std::make_unique_for_overwrite<qint32[]>(kBlockRows);
+            std::copy(b.whole.get(), b.whole.get() + kBlockRows, copy.whole.get());
+        }
+    }
+}
+
+PackedInts& PackedInts::operator=(const PackedInts& other)
+{
+    if (this != &other)
+        *this = PackedInts(other);
+    return *this;
+}
+
 void PackedInts::reserve(size_t rows)
 {
     m_lo.reserve(rows);

@@ -13,6 +13,14 @@ namespace ds {
 
 class PackedInts {
 public:
+    PackedInts() = default;
+    // A copy owns its wide blocks' numbers, apart from the original's.
+    PackedInts(const PackedInts& other);
+    PackedInts& operator=(const PackedInts& other);
+    PackedInts(PackedInts&&) noexcept = default;
+    PackedInts& operator=(PackedInts&&) noexcept = default;
+    ~PackedInts() = default;
+
     size_t size() const { return m_lo.size(); }
     void reserve(size_t rows);
     void shrinkToFit();
