@@ -267,7 +267,7 @@ private slots:
         QCOMPARE(found.tags, QStringList{QStringLiteral("100")});
     }
 
-    // Where the tag index is not there to use, the list the window holds stands in for it: a
+    // Where the tag index is not there to use, the list the window holds can stand in for it: a
     // tag is stored where the list shows it and the row still carries it, or where a row
     // stored since the list was read carries it (in a gap between the list's keys or after
     // the last).
@@ -284,9 +284,12 @@ private slots:
         const QStringList batch{QStringLiteral("100"), QStringLiteral("300"), QStringLiteral("400"),
                                 QStringLiteral("600"), QStringLiteral("900"), QStringLiteral("700"),
                                 QStringLiteral("100")};
+        const std::optional<QSet<QString>> stored = duplicates::storedThroughList(*DmDados, batch);
+        QVERIFY(stored);
+        QCOMPARE(*stored, (QSet<QString>{QStringLiteral("100"), QStringLiteral("300"), QStringLiteral("900")}));
+        // A small table is read in one pass instead, with the same answer.
         const duplicates::Found found = duplicates::inBatch(*DmDados, batch);
         QCOMPARE(found.tags, (QStringList{QStringLiteral("100"), QStringLiteral("300"), QStringLiteral("900")}));
-        QCOMPARE(found.stored.size(), 3);
         QCOMPARE(found.repeated, QSet<QString>{QStringLiteral("100")});
     }
 

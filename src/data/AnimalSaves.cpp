@@ -110,7 +110,6 @@ SaveOutcome TDmDados::storeBatch(Duplicates duplicates, const duplicates::Found&
             return o;
     }
     Acesso->verifyLink();
-    clearWayForAnimals();
     if (!ValidarMultiplosRegistros())
         return SaveOutcome::of(Kind::Incomplete);
     if (duplicates == Duplicates::Ask) {
@@ -291,7 +290,6 @@ SaveOutcome TDmDados::storeAnimal(bool tagChanged, Duplicates duplicates)
 {
     ds::ClientDataSet* animals = cdsAnimal;
     Acesso->verifyLink();
-    clearWayForAnimals();
     const bool isNew = animals->State() == ds::DataSetState::Insert;
     if (duplicates == Duplicates::Ask && (tagChanged || isNew)) {
         SaveOutcome o = SaveOutcome::of(Kind::DuplicatesFound);
@@ -326,7 +324,6 @@ SaveOutcome TDmDados::deleteAnimal()
 {
     const int id = cdsAnimalID->asInteger();
     Acesso->verifyLink();
-    clearWayForAnimals();
     cdsAnimal->Delete();
     if (cdsAnimal->ApplyUpdates(0) == 0)
         return SaveOutcome::of(Kind::Stored);

@@ -114,7 +114,6 @@ HerdOutcome TDmDados::moveAnimals(const std::vector<int>& rows, int farm)
 {
     ds::ClientDataSet* list = cdsAnimal;
     list->CheckBrowseMode();
-    clearWayForAnimals();
     const int fazenda = cdsAnimalFAZENDA->index();
     QString farmName;
     std::unique_ptr<db::Transaction> tx = Acesso->startTransaction();
@@ -168,7 +167,6 @@ HerdOutcome TDmDados::deleteAnimals(const std::vector<int>& rows)
 {
     ds::ClientDataSet* list = cdsAnimal;
     list->CheckBrowseMode();
-    clearWayForAnimals();
     std::unique_ptr<db::Transaction> tx = Acesso->startTransaction();
     db::Statement& st = Acesso->prepare(blockSql(
         QString(), QStringLiteral("delete from animal where id = :i@ and tag is not distinct from :t@ and fazenda is not distinct from :f@")));

@@ -4,9 +4,9 @@
 // not alter ANIMAL, or another operator is adding the index at the same time, the engine
 // refuses and nothing changes: the check goes on without the index.
 //
-// The engine builds the index at the commit, holding ANIMAL against writers until it is
-// done; it has no build that lets them through. So a save stops a build under way (the
-// engine rolls it back) and the build starts again once saves have paused.
+// The engine builds the index when the adding transaction commits, holding writes to ANIMAL
+// until it is done; a cancel is not taken then, and no build lets writers through. So a
+// save made meanwhile waits for the build (its tag check does not: it goes through the list).
 #pragma once
 
 #include <QObject>
@@ -27,11 +27,8 @@ public:
     TagIndexBuilder(const TagIndexBuilder&) = delete;
     TagIndexBuilder& operator=(const TagIndexBuilder&) = delete;
 
-    // Starts the build with this login; does nothing unless Idle.
+    // Starts the build with this login; does nothing once started.
     void start(const db::ConnectParams& params);
-    // A build under way is stopped and rolled back, and waited for: Idle again, unless it
-    // had just been committed (then finished(Built) follows). True when one was stopped.
-    bool standAside();
     State state() const { return m_state; }
     // The engine's reason when Refused.
     const QString& refusal() const { return m_refusal; }
@@ -51,6 +48,4 @@ private:
     std::mutex m_mutex;
     db::Connection* m_working = nullptr;   // the worker's attachment while it builds
     bool m_cancelled = false;
-    bool m_yielding = false;   // a stop asked by standAside(): not a refusal
-    bool m_ended = false;      // the worker has nothing more to do with the engine
 };

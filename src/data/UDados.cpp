@@ -8,7 +8,6 @@
 #include "dataset/Abort.h"
 
 #include <QScopedValueRollback>
-#include <QTimer>
 #include <tuple>
 
 TDmDados* DmDados = nullptr;
@@ -205,14 +204,6 @@ TDmDados::FarmLookupBatch::~FarmLookupBatch()
     m_dm.m_lookupBatch = nullptr;
 }
 
-namespace {
-
-const QString kBuildingTagIndex = QStringLiteral("Criando o índice de TAG no banco de dados (uma única vez)…");
-// Saves paused this long: the build starts again.
-constexpr int kTagIndexPause = 3000;
-
-} // namespace
-
 void TDmDados::ensureTagIndex()
 {
     if (m_tagIndexBuilder || m_catalogue->animalTagIndexed())
@@ -227,27 +218,8 @@ void TDmDados::ensureTagIndex()
             emit tagIndexNotice(QString());
         }
     });
-    m_tagIndexRetry = new QTimer(this);
-    m_tagIndexRetry->setSingleShot(true);
-    m_tagIndexRetry->setInterval(kTagIndexPause);
-    connect(m_tagIndexRetry, &QTimer::timeout, this, [this] {
-        if (m_tagIndexBuilder->state() != TagIndexBuilder::State::Idle)
-            return;
-        m_tagIndexBuilder->start(Acesso->params());
-        emit tagIndexNotice(kBuildingTagIndex);
-    });
     m_tagIndexBuilder->start(Acesso->params());
-    emit tagIndexNotice(kBuildingTagIndex);
-}
-
-void TDmDados::clearWayForAnimals()
-{
-    if (!m_tagIndexBuilder)
-        return;
-    if (m_tagIndexBuilder->standAside())
-        emit tagIndexNotice(QString());
-    if (m_tagIndexBuilder->state() == TagIndexBuilder::State::Idle)
-        m_tagIndexRetry->start();
+    emit tagIndexNotice(QStringLiteral("Criando o índice de TAG no banco de dados (uma única vez)…"));
 }
 
 void TDmDados::cdsAnimalFAZENDAValidate(ds::Field& Sender)

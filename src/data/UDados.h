@@ -25,7 +25,6 @@ namespace db {
 class BackgroundAttach;
 }
 class TagIndexBuilder;
-class QTimer;
 class Reconnect;
 
 class TDmDados : public QObject {
@@ -67,9 +66,6 @@ public:
     // Where ANIMAL.TAG has no index, starts adding it in the background, once for the
     // connection; tagIndexNotice tells how it goes.
     void ensureTagIndex();
-    // Before a write to ANIMAL: a build of the tag index under way is stopped (it would hold
-    // the write until it ends) and starts again once saves have paused.
-    void clearWayForAnimals();
     // What mends a lost link and says so.
     Reconnect* reconnect() const { return m_reconnect; }
     // A batch save whose commit went unanswered and is not found out yet.
@@ -169,7 +165,6 @@ private:
     std::unique_ptr<ds::DataSetProvider> m_dspFazenda, m_dspAnimal;
     FarmLookupBatch* m_lookupBatch = nullptr;
     TagIndexBuilder* m_tagIndexBuilder = nullptr;
-    QTimer* m_tagIndexRetry = nullptr;
     Reconnect* m_reconnect = nullptr;
     std::optional<InDoubtSave> m_inDoubt;
 };
