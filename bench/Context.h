@@ -23,6 +23,7 @@ struct Options {
     int operators = 0;         // server_load: 0 for its default
     int serverPort = 3061;     // server_load's private server
     bool chaos = false;        // server_load: the server killed and started again meanwhile
+    bool noTagIndex = false;   // server_load: ANIMAL.TAG's index inactive, and none may be added
     QStringList only;
     QString shots;             // a folder: grab the animal window instead of timing
     QString database;          // the seeded database of `rows` animals, kept between runs

@@ -157,15 +157,21 @@ Timings batchSave(Context& c, long long rows)
     return result;
 }
 
-Timings saveWithoutTagIndex(Context& c, long long rows)
+namespace {
+
+// One pass of save_without_tag_index. Added: the index dropped, so the window adds it; the
+// first Salvar is made at once, while it is being added. Refused: an inactive index of the
+// same name in the way, so the engine refuses to add it (as for a login that may not alter
+// ANIMAL) and every Salvar checks its tags without it.
+Timings saveWithoutTagIndexOnce(Context& c, long long rows, bool refused)
 {
-    // The database as another program made it: the same tables, no index on ANIMAL.TAG.
-    {
+    const auto ddl = [&](const QString& sql) {
         auto conn = db::Connection::attach(c.params);
         auto tx = conn->startTransaction();
-        conn->execute(QStringLiteral("drop index ix_animal_tag"), {}, *tx);
+        conn->execute(sql, {}, *tx);
         tx->commit();
-    }
+    };
+    ddl(refused ? QStringLiteral("alter index ix_animal_tag inactive") : QStringLiteral("drop index ix_animal_tag"));
     Module m(c.params);
     Bare bare(c.params.database, c.params.user, c.params.password);
     ds::ClientDataSet* animals = m.dm.cdsAnimal;
@@ -173,14 +179,14 @@ Timings saveWithoutTagIndex(Context& c, long long rows)
     sinceOpen.start();
     double indexAt = -1;
     QObject::connect(&m.dm, &TDmDados::tagIndexNotice, [&](const QString& line) {
-        if (line.endsWith(QLatin1Char('.')) || line.isEmpty())
+        if (line.endsWith(QLatin1Char('.')) || (line.isEmpty() && refused))
             indexAt = double(sinceOpen.nsecsElapsed()) / 1e9;
     });
     TFrmAnimal* w = new TFrmAnimal();
     FrmAnimal = w;
     w->resize(919, 543);
     w->show();
-    long long nextTag = 700000000, nextBareTag = 710000000;
+    long long nextTag = refused ? 720000000 : 700000000, nextBareTag = refused ? 730000000 : 710000000;
     const int n = 40;
     const auto save = [&] {
         w->btnIncluirClick(w->btnIncluir);
@@ -199,7 +205,7 @@ Timings saveWithoutTagIndex(Context& c, long long rows)
             throw std::runtime_error("save_without_tag_index: the batch was not stored");
         return s;
     };
-    // The first Salvar as soon as the window is up, while the index is being added.
+    // The first Salvar as soon as the window is up (while the index is being added).
     const double first = save();
     while (indexAt < 0 && sinceOpen.elapsed() < 120000)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
@@ -216,17 +222,24 @@ Timings saveWithoutTagIndex(Context& c, long long rows)
     settle(animals);
     FrmAnimal = nullptr;
     delete w;
-    if (!indexed) {   // the later workloads run on the database as Quorvel makes it
-        auto conn = db::Connection::attach(c.params);
-        auto tx = conn->startTransaction();
-        conn->execute(QStringLiteral("create index ix_animal_tag on animal (tag)"), {}, *tx);
-        tx->commit();
-    }
-    char extra[160];
-    std::snprintf(extra, sizeof extra, " batch=%d first_save=%.3f index_added_after=%.3f indexed=%d", n, first, indexAt,
-                  int(indexed));
+    // The later workloads run on the database as Quorvel makes it.
+    if (refused)
+        ddl(QStringLiteral("alter index ix_animal_tag active"));
+    else if (!indexed)
+        ddl(QStringLiteral("create index ix_animal_tag on animal (tag)"));
+    char extra[200];
+    std::snprintf(extra, sizeof extra, " batch=%d index=%s first_save=%.3f index_%s_after=%.3f indexed=%d", n,
+                  refused ? "refused" : "added", first, refused ? "refused" : "added", indexAt, int(indexed));
     report("save_without_tag_index", rows, t.app, t.base, extra);
     return t;
+}
+
+} // namespace
+
+Timings saveWithoutTagIndex(Context& c, long long rows)
+{
+    saveWithoutTagIndexOnce(c, rows, true);
+    return saveWithoutTagIndexOnce(c, rows, false);
 }
 
 Timings reportFirstPage(Context& c, long long rows)

@@ -538,6 +538,12 @@ void serverLoad(Context& c, const QString& workDir)
         p.database = server.database(workDir + QStringLiteral("/server-load-%1.fdb").arg(made++));
         createDatabase(p);
         seed(p, kFarms, kFarms, 0);
+        if (c.opt.noTagIndex) {
+            auto conn = db::Connection::attach(p);
+            auto tx = conn->startTransaction();
+            conn->execute(QStringLiteral("alter index ix_animal_tag inactive"), {}, *tx);
+            tx->commit();
+        }
         return p;
     };
     // Operator w stores tags from (w+1)*100000 on, on farm w % kFarms + 1.
@@ -600,7 +606,7 @@ void serverLoad(Context& c, const QString& workDir)
     std::vector<double> appBatches, baseBatches;
     summary(appRuns, appWall, appLo, appHi, appBatches);
     summary(baseRuns, baseWall, baseLo, baseHi, baseBatches);
-    const QByteArray extra = QStringLiteral(" operators=%1 runs=%2 stored_per_s=%3 (%4..%5) salvar_p50=%6s salvar_p95=%7s"
+    const QByteArray extra = QStringLiteral("%13 operators=%1 runs=%2 stored_per_s=%3 (%4..%5) salvar_p50=%6s salvar_p95=%7s"
                                             " base_stored_per_s=%8 (%9..%10) base_batch_p50=%11s base_batch_p95=%12s")
                                  .arg(operators)
                                  .arg(runs)
@@ -614,6 +620,7 @@ void serverLoad(Context& c, const QString& workDir)
                                  .arg(baseHi, 0, 'f', 0)
                                  .arg(percentile(baseBatches, 0.5), 0, 'f', 3)
                                  .arg(percentile(baseBatches, 0.95), 0, 'f', 3)
+                                 .arg(c.opt.noTagIndex ? QStringLiteral(" tag_index=inactive") : QString())
                                  .toUtf8();
     report("server_load", animals, appWall, baseWall, extra.constData());
 #endif

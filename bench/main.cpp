@@ -1,14 +1,16 @@
 // quorvel-bench: times what the operator waits for against bare programs on the same
 // library, on a database it seeds itself, and prints one line per workload.
 //
-//   quorvel-bench [--rows N] [--quick] [--server] [--operators N] [--port N] [--chaos] [--no-scaling] [--shots DIR]
-//                 [--database FILE] [workload ...]
+//   quorvel-bench [--rows N] [--quick] [--server] [--operators N] [--port N] [--chaos] [--no-tag-index] [--no-scaling]
+//                 [--shots DIR] [--database FILE] [workload ...]
 //
 // --database FILE: the database of --rows animals is FILE, made and seeded when it does not
 // exist and kept afterwards; a later run on the same FILE skips the seeding (a run naming no
 // known workload only seeds). The workloads that write leave their changes in it.
 // server_load runs with --server or --quick, or when named; it starts its own server on --port.
 // --chaos: server_load once, while its server is killed (SIGKILL) and started again three times.
+// --no-tag-index: server_load on databases whose index on ANIMAL.TAG is inactive, an index
+// of that name in the way, so the operators' programs cannot add one.
 // --shots DIR: only opens the animal window from the menu and saves what it shows 0.1 s,
 // 0.5 s and 5 s after the click, then after Ctrl+F and a first key; then the animal listing
 // 0.1 s, 0.5 s and 1.5 s after its click, and the two per-farm listings 0.1 s, 0.5 s and 4 s after theirs
@@ -53,6 +55,8 @@ bench::Options parse(const QStringList& args)
             o.serverPort = args[++i].toInt();
         else if (a == QLatin1String("--chaos"))
             o.chaos = true;
+        else if (a == QLatin1String("--no-tag-index"))
+            o.noTagIndex = true;
         else if (a == QLatin1String("--no-scaling"))
             o.scaling = false;
         else if (a == QLatin1String("--shots") && i + 1 < args.size())

@@ -267,6 +267,32 @@ private slots:
         QCOMPARE(found.tags, QStringList{QStringLiteral("100")});
     }
 
+    // Where the tag index is not there to use, the list the window holds can stand in for it: a
+    // tag is stored where the list shows it and the row still carries it, or where a row
+    // stored since the list was read carries it (in a gap between the list's keys or after
+    // the last).
+    void storedTagsFoundThroughTheListWithoutTheIndex()
+    {
+        f->isql(QStringLiteral("alter index ix_animal_tag inactive; commit; insert into animal values (2, '200', 1); "
+                               "insert into animal values (4, '400', 1); insert into animal values (6, '600', 1);"));
+        DmDados->cdsAnimal->Close();
+        DmDados->cdsAnimal->Open();
+        QCOMPARE(DmDados->cdsAnimal->RecordCount(), 4);
+        f->isql(QStringLiteral("insert into animal values (3, '300', 2); insert into animal values (9, '900', 2); "
+                               "delete from animal where id = 4; update animal set tag = '601' where id = 6;"));
+        QVERIFY(!DmDados->catalogue().animalTagIndexed());
+        const QStringList batch{QStringLiteral("100"), QStringLiteral("300"), QStringLiteral("400"),
+                                QStringLiteral("600"), QStringLiteral("900"), QStringLiteral("700"),
+                                QStringLiteral("100")};
+        const std::optional<QSet<QString>> stored = duplicates::storedThroughList(*DmDados, batch);
+        QVERIFY(stored);
+        QCOMPARE(*stored, (QSet<QString>{QStringLiteral("100"), QStringLiteral("300"), QStringLiteral("900")}));
+        // A small table is read in one pass instead, with the same answer.
+        const duplicates::Found found = duplicates::inBatch(*DmDados, batch);
+        QCOMPARE(found.tags, (QStringList{QStringLiteral("100"), QStringLiteral("300"), QStringLiteral("900")}));
+        QCOMPARE(found.repeated, QSet<QString>{QStringLiteral("100")});
+    }
+
     void theDatabaseRefusesAnAnimalOfAMissingFarm()
     {
         auto tx = DmDados->Acesso->startTransaction();

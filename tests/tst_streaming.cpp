@@ -17,7 +17,10 @@
 #include "report/Report.h"
 #include "reports/ViewRelatorios.h"
 #include "ui/DBNumberEdit.h"
+#include "ui/DBGrid.h"
 #include "ui/DataSetModel.h"
+#include "ui/FindBar.h"
+#include "ui/GridTools.h"
 #include "views/ViewAnimal.h"
 
 namespace {
@@ -260,6 +263,49 @@ private slots:
         waitComplete(animals());
         QCOMPARE(rowsOf(*animals()), storedAnimals());
         QVERIFY(f->dialogs.errors.isEmpty());
+    }
+
+    // Ctrl+F waits for nothing: the bar answers from the rows held, and rows that arrive
+    // later join the rows shown when they hold the text, in the list's order.
+    void aFindWhileRowsArriveLooksAtThemAsTheyCome()
+    {
+        TFrmAnimal w;
+        animals()->setFirstChunk(40);
+        w.show();
+        ui::DBGrid* grid = w.cxGrid1;
+        QTest::keyClick(grid, Qt::Key_F, Qt::ControlModifier);
+        ui::GridTools* tools = ui::GridTools::of(grid);
+        QVERIFY(tools->findBar() && tools->findBar()->isVisible());
+        QVERIFY(!animals()->fetchComplete());
+        // The keys of the rows held that show `text` in a cell, in the list's order.
+        const auto holding = [&](const QString& text) {
+            QList<int> ids;
+            for (int r = 0; r < animals()->RecordCount(); ++r)
+                for (int c = 0; c < 4; ++c)
+                    if (animals()->textAt(r, c).contains(text)) {
+                        ids << animals()->textAt(r, 0).toInt();
+                        break;
+                    }
+            return ids;
+        };
+        const auto shown = [&] {
+            QList<int> ids;
+            for (int v = 0; v < grid->model()->rowCount(); ++v)
+                ids << grid->model()->index(v, 0).data().toInt();
+            return ids;
+        };
+        QTest::keyClicks(tools->findBar()->edit(), QStringLiteral("12"));
+        QVERIFY(animals()->RecordCount() < kAnimals);
+        QVERIFY(shown().contains(12));
+        QCOMPARE(shown(), holding(QStringLiteral("12")));
+        waitComplete(animals());
+        QCOMPARE(shown(), holding(QStringLiteral("12")));
+        QVERIFY(shown().contains(2012));
+        QVERIFY(tools->countText().startsWith(QString::number(shown().size()) + QStringLiteral(" de 3.000")));
+        // A longer text looks among those rows, the arrived ones included.
+        QTest::keyClick(tools->findBar()->edit(), Qt::Key_3);
+        QCOMPARE(shown(), holding(QStringLiteral("123")));
+        QVERIFY(shown().contains(2123));
     }
 
     void aReportStartedWhileRowsArriveCountsAndPrintsEveryRow()

@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class TDmDados;
 
@@ -24,9 +25,14 @@ struct Found {
 Found inBatch(TDmDados& dm, const QStringList& tags);
 
 // Which of these distinct tags stored animals carry: one statement per 500 tags,
-// answered from the index on ANIMAL.TAG; on a database without that index, one pass over
-// the stored tags.
+// answered from the index on ANIMAL.TAG. On a database without that index, the animal list
+// held stands in, with the rows it has not seen read by their keys; where it cannot, one
+// pass over the stored tags.
 QSet<QString> storedAmong(TDmDados& dm, const QStringList& distinctTags);
+
+// storedAmong through the animal list held, as it goes on a large table without the index;
+// none when the list cannot stand in for the table.
+std::optional<QSet<QString>> storedThroughList(TDmDados& dm, const QStringList& distinctTags);
 
 // The key of a stored animal other than `id` that carries `tag`, or 0 (the scratch query).
 int storedElsewhere(TDmDados& dm, const QString& tag, int id);

@@ -3,6 +3,10 @@
 // check of every later save looks tags up instead of reading them all. Where the login may
 // not alter ANIMAL, or another operator is adding the index at the same time, the engine
 // refuses and nothing changes: the check goes on without the index.
+//
+// The engine builds the index when the adding transaction commits, holding writes to ANIMAL
+// until it is done; a cancel is not taken then, and no build lets writers through. So a
+// save made meanwhile waits for the build (its tag check does not: it goes through the list).
 #pragma once
 
 #include <QObject>

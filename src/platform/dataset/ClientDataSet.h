@@ -161,6 +161,12 @@ public:
     int findRow(int field, const QVariant& value) const { return m_store.find(field, value); }
     // The memory the rows take.
     size_t bytesUsed() const { return m_store.bytesUsed(); }
+    // RowStore::markRows over the stored rows as posted: the row in the edit buffer is the
+    // caller's to look at.
+    void markRows(int field, int first, int end, const RowStore::CellTest& test, std::vector<char>& marks) const
+    {
+        m_store.markRows(field, first, std::min(end, RecordCount()), test, marks);
+    }
     const QString& name() const { return m_name; }
 
     // ---- for the provider

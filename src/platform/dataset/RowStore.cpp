@@ -3,6 +3,7 @@
 #include "dataset/DataSetError.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <functional>
 
@@ -437,6 +438,50 @@ void RowStore::setValue(int row, int col, const QVariant& v)
         setUtf8(row, col, std::string_view(bytes.constData(), size_t(bytes.size())));
     } else {
         setInteger(row, col, v.toInt());
+    }
+}
+
+void RowStore::markRows(int col, int first, int end, const CellTest& test, std::vector<char>& marks) const
+{
+    const Column& c = m_cols[size_t(col)];
+    end = std::min(end, m_rows);
+    switch (c.kind) {
+    case ColumnKind::Integer: {
+        char buf[16];
+        for (int r = first; r < end; ++r) {
+            if (marks[size_t(r)] != 0 || c.ints.isNull(size_t(r)))
+                continue;
+            const auto to = std::to_chars(buf, buf + sizeof buf, c.ints.get(size_t(r)));
+            marks[size_t(r)] = test(std::string_view(buf, size_t(to.ptr - buf)));
+        }
+        break;
+    }
+    case ColumnKind::Text:
+        for (int r = first; r < end; ++r) {
+            const quint32 at = c.offsets[size_t(r)];
+            if (marks[size_t(r)] == 0 && at != kNullText)
+                marks[size_t(r)] = test(textAt(at));
+        }
+        break;
+    case ColumnKind::RepeatedText: {
+        // Each distinct text's answer, once asked: -1 not yet.
+        std::vector<signed char> answer(c.dict.offsets.size() + 1, -1);
+        const auto pass = [&](const auto& indexes) {
+            for (int r = first; r < end; ++r) {
+                const quint32 i = indexes[size_t(r)];
+                if (marks[size_t(r)] != 0 || i == 0)
+                    continue;
+                if (answer[i] < 0)
+                    answer[i] = test(c.dict.text(i)) ? 1 : 0;
+                marks[size_t(r)] = answer[i];
+            }
+        };
+        if (c.wide)
+            pass(c.wideIndexes);
+        else
+            pass(c.narrow);
+        break;
+    }
     }
 }
 

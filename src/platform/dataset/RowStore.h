@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariant>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +64,13 @@ public:
     void setUtf8(int row, int col, std::string_view s);
 
     size_t bytesUsed() const;
+
+    // A pass down one column for a find: each row of [first, end) whose mark is 0 and whose
+    // cell passes `test` (a text as stored, a whole number as its decimal digits; a null
+    // never) is marked 1. Rows marked otherwise are left alone. A text the column repeats
+    // is tested once.
+    using CellTest = std::function<bool(std::string_view)>;
+    void markRows(int col, int first, int end, const CellTest& test, std::vector<char>& marks) const;
 
 private:
     // The distinct texts of a repeated-text column; entry i has index i + 1 (0 is null).

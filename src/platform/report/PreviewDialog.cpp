@@ -76,6 +76,8 @@ PreviewDialog::PreviewDialog(DocumentPtr doc, const PreviewSettings& settings, Q
     auto* status = new QStatusBar(this);
     status->setSizeGripEnabled(false);
     m_status = new QLabel(status);
+    // Room for the count that follows page 1, so the line is not cut until the next layout.
+    m_status->setMinimumWidth(m_status->fontMetrics().horizontalAdvance(QStringLiteral("Página 0000000 de 0000000")));
     m_message = new QLabel(status);
     status->addWidget(m_status);
     status->addWidget(m_message, 1);
@@ -130,6 +132,7 @@ QToolBar* PreviewDialog::makeToolBar(const PreviewSettings& settings)
     m_pageBox->setAccessibleName(QStringLiteral("Página"));
     bar->addWidget(m_pageBox);
     m_count = new QLabel(QStringLiteral(" de %1 ").arg(countText()), bar);
+    m_count->setMinimumWidth(m_count->fontMetrics().horizontalAdvance(QStringLiteral(" de 0000000 ")));
     bar->addWidget(m_count);
     connect(m_pageBox, &QSpinBox::valueChanged, this, [this](int n) { m_view->goToPage(n - 1); });
     connect(addButton(bar, QStringLiteral("›"), QStringLiteral("Próxima página"), QKeySequence(Qt::CTRL | Qt::Key_PageDown)),

@@ -131,8 +131,10 @@ ThumbnailView::ThumbnailView(DocumentPtr doc, const ThumbnailSettings& settings,
     setItemDelegate(new ThumbnailDelegate(doc, m_thumb, highlight, this));
     setViewMode(QListView::ListMode);
     setFlow(QListView::TopToBottom);
-    setUniformItemSizes(true);   // so that many pages need no per-page measuring
-    setLayoutMode(QListView::Batched);
+    // Pages of one size need no measuring one by one, so even thousands are laid out in one
+    // pass; in batches the first thumbnails waited for the later ones' turns.
+    setUniformItemSizes(true);
+    setLayoutMode(QListView::SinglePass);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -108,15 +108,16 @@ void DBGrid::bindDataSet()
         return;
     connect(d, &ds::ClientDataSet::currentChanged, this, [this] { followDataSet(); });
     connect(d, &ds::ClientDataSet::updateRecordRequested, this, [this] { commitEditor(); });
-    // A list read again while a find or a sort is on: its order is made over every row.
+    // A list read again while a sort is on: its order is made over every row. (A find
+    // looks at the rows as they arrive.)
     connect(d, &ds::ClientDataSet::reset, this, [this] {
         ds::ClientDataSet* d = dataSet();
-        if (!d || !m_rows->ordered() || d->fetchComplete() || d->fetchFailed())
+        if (!d || m_rows->sortColumn() < 0 || d->fetchComplete() || d->fetchFailed())
             return;
         QTimer::singleShot(0, this, [this] {
             guarded([this] {
                 ds::ClientDataSet* d = dataSet();
-                if (!d || !m_rows->ordered() || d->fetchComplete())
+                if (!d || m_rows->sortColumn() < 0 || d->fetchComplete())
                     return;
                 d->FetchAll();
                 m_rows->reorder();

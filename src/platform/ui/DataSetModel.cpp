@@ -88,8 +88,14 @@ void DataSetModel::bind()
     connect(d, &ds::ClientDataSet::rowAboutToBeRemoved, this, [this](int row) { beginRemoveRows(QModelIndex(), row, row); });
     connect(d, &ds::ClientDataSet::rowRemoved, this, [this](int) { endRemoveRows(); });
     connect(d, &ds::ClientDataSet::rowsAboutToBeAppended, this,
-            [this](int first, int last) { beginInsertRows(QModelIndex(), first, last); });
-    connect(d, &ds::ClientDataSet::rowsAppended, this, [this](int, int) { endInsertRows(); });
+            [this](int first, int last) {
+                m_arriving = true;
+                beginInsertRows(QModelIndex(), first, last);
+            });
+    connect(d, &ds::ClientDataSet::rowsAppended, this, [this](int, int) {
+        endInsertRows();
+        m_arriving = false;
+    });
 
     connect(d, &ds::ClientDataSet::fieldChanged, this, &DataSetModel::fieldCellsChanged);
     connect(d, &ds::ClientDataSet::rowChanged, this, [this](int row) {

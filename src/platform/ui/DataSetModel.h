@@ -54,6 +54,9 @@ public:
     // The notes are read again (what they depend on changed).
     void notesChanged();
     static QColor markColour();
+    // Between the rows' insertion signals: the rows are the list's own arriving from its
+    // fetch, not one the operator adds.
+    bool rowsArriving() const { return m_arriving; }
 
 private:
     void bind();
@@ -67,6 +70,7 @@ private:
     std::vector<GridColumn*> m_columns;
     bool m_editable = false;
     bool m_resetting = false;
+    bool m_arriving = false;
     bool m_lastEditRefused = false;
     RowNote m_note;
 };

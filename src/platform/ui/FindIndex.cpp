@@ -1,50 +1,49 @@
 #include "ui/FindIndex.h"
 #include "dataset/ClientDataSet.h"
-#include "dataset/Field.h"
 #include "ui/TextFold.h"
 
+#include <algorithm>
 #include <charconv>
-#include <unordered_map>
 
 namespace ui {
 
-// What one scan keeps: the needle, whether a number can hold it, and the answer for each
-// shared text met so far, by where the dataset keeps it (the rows do not change during a scan).
-struct FindIndex::Scan {
-    std::string_view needle;
-    bool numeric = true;
-    std::vector<std::unordered_map<const char*, std::pair<size_t, bool>>> shared;
-    std::string folded;
+namespace {
 
-    explicit Scan(std::string_view n, size_t fields) : needle(n), shared(fields)
-    {
-        for (char ch : n)
-            numeric = numeric && ((ch >= '0' && ch <= '9') || ch == '-');
-    }
+bool numberCanHold(std::string_view needle)
+{
+    for (char ch : needle)
+        if (!((ch >= '0' && ch <= '9') || ch == '-'))
+            return false;
+    return true;
+}
 
-    bool textHolds(std::string_view utf8)
-    {
-        folded.clear();
-        appendFoldedUtf8(folded, utf8);
-        return folded.find(needle) != std::string::npos;
+bool cellHolds(const ds::Cell& c, std::string_view needle, bool numeric, std::string& scratch)
+{
+    if (c.kind == ds::Cell::Kind::Integer) {
+        if (!numeric)
+            return false;
+        char buf[16];
+        const auto r = std::to_chars(buf, buf + sizeof buf, c.integer);
+        return std::string_view(buf, size_t(r.ptr - buf)).find(needle) != std::string_view::npos;
     }
-};
+    return c.kind == ds::Cell::Kind::Text && holdsFolded(c.utf8, needle, scratch);
+}
+
+} // namespace
 
 void FindIndex::build(const ds::ClientDataSet& d, const std::vector<int>& fields)
 {
     m_data = &d;
-    m_fields = fields;
-    m_repeats.assign(fields.size(), false);
-    for (size_t i = 0; i < fields.size(); ++i)
-        if (fields[i] >= 0 && size_t(fields[i]) < d.fields().size())
-            m_repeats[i] = d.fields()[size_t(fields[i])]->repeats();
+    m_fields.clear();
+    for (int f : fields)
+        if (f >= 0 && size_t(f) < d.fields().size())
+            m_fields.push_back(f);
 }
 
 void FindIndex::clear()
 {
     m_data = nullptr;
     m_fields.clear();
-    m_repeats.clear();
 }
 
 int FindIndex::rowCount() const
@@ -52,75 +51,80 @@ int FindIndex::rowCount() const
     return m_data ? m_data->visibleRowCount() : 0;
 }
 
-namespace {
-
-bool rowHolds(const ds::ClientDataSet& d, const std::vector<int>& fields, const std::vector<bool>& repeats, int row,
-              FindIndex::Scan& s);
-
-} // namespace
-
 bool FindIndex::matches(int row, std::string_view needle) const
 {
     if (!m_data)
         return false;
-    Scan s(needle, m_fields.size());
-    return rowHolds(*m_data, m_fields, m_repeats, row, s);
+    const bool numeric = numberCanHold(needle);
+    std::string scratch;
+    for (int f : m_fields)
+        if (cellHolds(m_data->cellAt(row, f), needle, numeric, scratch))
+            return true;
+    return false;
+}
+
+void FindIndex::mark(std::string_view needle, std::vector<char>& marks, int first, int end) const
+{
+    const bool numeric = numberCanHold(needle);
+    std::string scratch;
+    const ds::RowStore::CellTest text = [&](std::string_view utf8) { return holdsFolded(utf8, needle, scratch); };
+    const ds::RowStore::CellTest number = [&](std::string_view digits) {
+        return digits.find(needle) != std::string_view::npos;
+    };
+    for (int f : m_fields) {
+        if (m_data->fields()[size_t(f)]->dataType() == ds::FieldType::Integer) {
+            if (numeric)
+                m_data->markRows(f, first, end, number, marks);
+        } else {
+            m_data->markRows(f, first, end, text, marks);
+        }
+    }
+    // The row being edited is read from its edit buffer, not as stored.
+    if (m_data->isEditing()) {
+        const int row = m_data->RecNo();
+        if (row >= first && row < end && marks[size_t(row)] != 2) {
+            marks[size_t(row)] = 0;
+            for (int f : m_fields)
+                if (cellHolds(m_data->cellAt(row, f), needle, numeric, scratch)) {
+                    marks[size_t(row)] = 1;
+                    break;
+                }
+        }
+    }
 }
 
 void FindIndex::scan(std::string_view needle, std::vector<char>& hit, const std::vector<int>* candidates) const
 {
     const int rows = rowCount();
-    hit.assign(size_t(rows), 0);
-    if (!m_data)
-        return;
-    Scan s(needle, m_fields.size());
-    if (candidates) {
-        for (int r : *candidates)
-            if (r >= 0 && r < rows)
-                hit[size_t(r)] = rowHolds(*m_data, m_fields, m_repeats, r, s);
+    if (!m_data) {
+        hit.assign(size_t(rows), 0);
         return;
     }
-    for (int r = 0; r < rows; ++r)
-        hit[size_t(r)] = rowHolds(*m_data, m_fields, m_repeats, r, s);
+    if (!candidates) {
+        hit.assign(size_t(rows), 0);
+        mark(needle, hit, 0, rows);
+        return;
+    }
+    // Only the candidates are looked at: the others are marked 2 (left alone) until the end.
+    hit.assign(size_t(rows), 2);
+    for (int r : *candidates)
+        if (r >= 0 && r < rows)
+            hit[size_t(r)] = 0;
+    mark(needle, hit, 0, rows);
+    for (char& h : hit)
+        h = h == 1;
 }
 
-namespace {
-
-bool rowHolds(const ds::ClientDataSet& d, const std::vector<int>& fields, const std::vector<bool>& repeats, int row,
-              FindIndex::Scan& s)
+void FindIndex::scanRows(int first, int end, std::string_view needle, std::vector<char>& hit) const
 {
-    for (size_t i = 0; i < fields.size(); ++i) {
-        const ds::Cell c = d.cellAt(row, fields[i]);
-        if (c.kind == ds::Cell::Kind::Integer) {
-            if (!s.numeric)
-                continue;
-            char buf[16];
-            const auto r = std::to_chars(buf, buf + sizeof buf, c.integer);
-            if (std::string_view(buf, size_t(r.ptr - buf)).find(s.needle) != std::string_view::npos)
-                return true;
-        } else if (c.kind == ds::Cell::Kind::Text) {
-            if (!repeats[i]) {
-                if (s.textHolds(c.utf8))
-                    return true;
-                continue;
-            }
-            auto& known = s.shared[i];
-            const auto at = known.find(c.utf8.data());
-            if (at != known.end() && at->second.first == c.utf8.size()) {
-                if (at->second.second)
-                    return true;
-                continue;
-            }
-            const bool holds = s.textHolds(c.utf8);
-            known.insert_or_assign(c.utf8.data(), std::pair{c.utf8.size(), holds});
-            if (holds)
-                return true;
-        }
-    }
-    return false;
+    const int rows = rowCount();
+    hit.resize(size_t(rows));
+    first = std::clamp(first, 0, rows);
+    end = std::clamp(end, first, rows);
+    std::fill(hit.begin() + first, hit.begin() + end, 0);
+    if (m_data)
+        mark(needle, hit, first, end);
 }
-
-} // namespace
 
 std::string FindIndex::foldNeedle(const QString& text)
 {

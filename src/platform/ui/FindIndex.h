@@ -1,8 +1,9 @@
 // Which rows of a dataset hold a text in any of a set of fields, without regard to case or
 // accents. Nothing is folded ahead: a find at a million rows must answer its first keystroke
-// without first folding every row. Each scan reads the cells as the dataset holds them and
-// saves what it can: a number is looked at only for a needle a number can hold, and a text
-// the rows share (a farm's name from a join) is folded and matched once per scan.
+// without first folding every row. A scan goes down the stored columns one at a time and
+// saves what it can: a number is looked at only for a needle a number can hold, plain ASCII
+// is matched where it lies, and a text the rows share (a farm's name from a join) is
+// matched once per scan.
 #pragma once
 
 #include <QString>
@@ -29,17 +30,19 @@ public:
     bool matches(int row, std::string_view foldedNeedle) const;
     // 1 for each row that holds the needle, among `candidates` when given (else all rows).
     void scan(std::string_view foldedNeedle, std::vector<char>& hit, const std::vector<int>* candidates = nullptr) const;
+    // The same for the rows of [first, end) alone (rows that arrived since the last scan);
+    // `hit` holds an answer for every row, and the others keep theirs.
+    void scanRows(int first, int end, std::string_view foldedNeedle, std::vector<char>& hit) const;
 
     // The needle folded as the cells are, without the separator.
     static std::string foldNeedle(const QString& text);
 
-    struct Scan;
-
 private:
+    // Marks 1 each row of [first, end) marked 0 that holds the needle.
+    void mark(std::string_view needle, std::vector<char>& marks, int first, int end) const;
 
     const ds::ClientDataSet* m_data = nullptr;
     std::vector<int> m_fields;
-    std::vector<bool> m_repeats;   // per field: its texts repeat from row to row
 };
 
 } // namespace ui

@@ -145,15 +145,10 @@ bool GridTools::eventFilter(QObject* watched, QEvent* e)
 
 void GridTools::openFind()
 {
+    // Rows still arriving are not waited for: the find looks at those held, and at the rest
+    // as they arrive.
     if (!m_grid->dataModel())
         return;
-    try {
-        if (!m_grid->dataEntry())
-            fetchAll();   // a find looks at every row
-    } catch (const std::exception& e) {
-        Dialogs::current().error(errorText(e));
-        return;
-    }
     if (!m_findBar) {
         QWidget* parent = m_grid->parentWidget();
         m_findBar = new FindBar(parent);

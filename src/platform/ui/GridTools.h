@@ -39,7 +39,8 @@ public:
     static GridTools* of(const DBGrid* grid);
     DBGrid* grid() const { return m_grid; }
 
-    // ---- find (browse grids)
+    // ---- find (browse grids): the bar opens at once, on a list still arriving too, and the
+    // rows that arrive later join those shown when they hold the text.
     FindBar* findBar() const { return m_findBar; }
     void openFind();
     void closeFind();

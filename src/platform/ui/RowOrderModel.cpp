@@ -3,6 +3,7 @@
 #include "ui/DataSetModel.h"
 #include "ui/TextFold.h"
 
+#include <algorithm>
 #include <numeric>
 
 namespace ui {
@@ -248,9 +249,7 @@ bool RowOrderModel::makeOrder(std::vector<int>& rows)
     }
 
     const int pinned = pinnedRow();
-    const auto kept = [&](int r) {
-        return !restricted() || r == pinned || d->valueAt(r, m_restrictField) == m_restrictValue;
-    };
+    const auto kept = [&](int r) { return keptByRestriction(r, pinned); };
     if (!filtering()) {
         if (!restricted()) {
             rows = *base;
@@ -280,6 +279,14 @@ bool RowOrderModel::makeOrder(std::vector<int>& rows)
         if ((m_hit[size_t(r)] || r == pinned) && kept(r))
             rows.push_back(r);
     return true;
+}
+
+bool RowOrderModel::keptByRestriction(int r, int pinned) const
+{
+    if (!restricted() || r == pinned)
+        return true;
+    const DataSetModel* m = dataModel();
+    return m && m->dataSet() && m->dataSet()->valueAt(r, m_restrictField) == m_restrictValue;
 }
 
 void RowOrderModel::rebuildInverse()
@@ -393,6 +400,10 @@ void RowOrderModel::sourceRowsAboutToBeInserted(int first, int last)
 void RowOrderModel::sourceRowsInserted(int first, int last)
 {
     const int count = last - first + 1;
+    if (m_active && (filtering() || restricted()) && dataModel() && dataModel()->rowsArriving()) {
+        arrivedRowsInserted(first, last);
+        return;
+    }
     dataChangedInSource();
     if (!m_active) {
         endInsertRows();
@@ -408,6 +419,72 @@ void RowOrderModel::sourceRowsInserted(int first, int last)
     for (int r = first; r <= last; ++r)
         m_rows.push_back(r);
     rebuildInverse();
+    endInsertRows();
+    emit countChanged();
+}
+
+void RowOrderModel::arrivedRowsInserted(int first, int last)
+{
+    const int count = last - first + 1;
+    // The rows held before are as they were: the find's answers for them still hold.
+    m_keys.clear();
+    m_sorted.clear();
+    const auto shift = [&](std::vector<int>& rows) {
+        for (int& r : rows)
+            if (r >= first)
+                r += count;
+    };
+    shift(m_rows);
+    std::vector<int> shown;
+    if (filtering()) {
+        if (m_hit.size() + size_t(count) == size_t(totalRowCount())) {
+            m_hit.insert(m_hit.begin() + first, size_t(count), 0);
+        } else {
+            m_hit.clear();
+        }
+        const DataSetModel* m = dataModel();
+        if (!m_find.built() && m->dataSet())
+            m_find.build(*m->dataSet(), fieldsOfColumns());
+        if (m_hit.empty()) {
+            // Answers lost on the way: every row is looked at again.
+            m_find.scan(m_needle, m_hit);
+        } else {
+            m_find.scanRows(first, last + 1, m_needle, m_hit);
+        }
+        if (m_matchNeedle == m_needle) {
+            shift(m_matches);
+            for (int r = first; r <= last; ++r)
+                if (m_hit[size_t(r)])
+                    m_matches.push_back(r);
+            std::sort(m_matches.begin(), m_matches.end());
+        } else {
+            m_matchNeedle.clear();
+            m_matches.clear();
+        }
+    }
+    const int pinned = pinnedRow();
+    for (int r = first; r <= last; ++r)
+        if ((!filtering() || m_hit[size_t(r)]) && keptByRestriction(r, pinned))
+            shown.push_back(r);
+    if (shown.empty()) {
+        if (m_viewOf.size() + size_t(count) == size_t(totalRowCount()))
+            m_viewOf.insert(m_viewOf.begin() + first, size_t(count), -1);
+        else
+            rebuildInverse();
+        emit countChanged();
+        return;
+    }
+    const int at = int(m_rows.size());
+    beginInsertRows(QModelIndex(), at, at + int(shown.size()) - 1);
+    m_rows.insert(m_rows.end(), shown.begin(), shown.end());
+    // The inverse grows by the new rows rather than being made afresh at every step.
+    if (m_viewOf.size() + size_t(count) == size_t(totalRowCount())) {
+        m_viewOf.insert(m_viewOf.begin() + first, size_t(count), -1);
+        for (size_t i = 0; i < shown.size(); ++i)
+            m_viewOf[size_t(shown[i])] = at + int(i);
+    } else {
+        rebuildInverse();
+    }
     endInsertRows();
     emit countChanged();
 }

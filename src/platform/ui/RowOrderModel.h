@@ -4,7 +4,8 @@
 //
 // The find text matches, without regard to case or accents, any column's text; the row
 // being edited or appended is always shown. A row that is appended while a find or a sort
-// is on goes to the end, and a row that changes keeps its place: the order is made afresh
+// is on goes to the end, and a row that changes keeps its place; rows of the list still
+// arriving from its fetch while a find is on go to the end when they hold the text: the order is made afresh
 // only when the find text or the sort changes, or the dataset is reloaded.
 //
 // A new order is told as QSortFilterProxyModel tells it, never by a reset: between
@@ -93,6 +94,11 @@ private:
     void rebuildInverse();
     std::vector<int> fieldsOfColumns() const;
     int pinnedRow() const;
+    // Whether the narrowing keeps dataset row `r` (the pinned row always).
+    bool keptByRestriction(int r, int pinned) const;
+    // Rows of the list arriving while a find or a narrowing is on: those that pass are
+    // added at the end.
+    void arrivedRowsInserted(int first, int last);
     void dataChangedInSource();
 
     void sourceDataChanged(const QModelIndex& tl, const QModelIndex& br, const QList<int>& roles);

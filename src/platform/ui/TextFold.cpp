@@ -110,6 +110,29 @@ void appendFoldedUtf8(std::string& out, std::string_view utf8)
     }
 }
 
+bool holdsFolded(std::string_view utf8, std::string_view needle, std::string& scratch)
+{
+    const auto lower = [](unsigned char b) { return b >= 'A' && b <= 'Z' ? char(b + 32) : char(b); };
+    for (const char ch : utf8) {
+        if (static_cast<unsigned char>(ch) >= 0x80) {
+            scratch.clear();
+            appendFoldedUtf8(scratch, utf8);
+            return scratch.find(needle) != std::string::npos;
+        }
+    }
+    if (needle.size() > utf8.size())
+        return false;
+    const size_t last = utf8.size() - needle.size();
+    for (size_t i = 0; i <= last; ++i) {
+        size_t k = 0;
+        while (k < needle.size() && lower(static_cast<unsigned char>(utf8[i + k])) == needle[k])
+            ++k;
+        if (k == needle.size())
+            return true;
+    }
+    return false;
+}
+
 std::string foldedUtf8(QStringView text)
 {
     const QByteArray b = foldText(text).toUtf8();

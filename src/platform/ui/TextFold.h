@@ -16,6 +16,9 @@ QString foldText(QStringView text);
 // Appends the folded form of UTF-8 text, as UTF-8 (plain ASCII takes a fast path).
 void appendFoldedUtf8(std::string& out, std::string_view utf8);
 std::string foldedUtf8(QStringView text);
+// Whether UTF-8 text, folded, holds a folded needle. Plain ASCII is matched where it lies;
+// other text is folded into `scratch` first.
+bool holdsFolded(std::string_view utf8, std::string_view foldedNeedle, std::string& scratch);
 
 // Where the folded needle occurs in `text`, in units of `text`: the start and the length,
 // or -1 when it does not.
