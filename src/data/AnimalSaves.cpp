@@ -247,20 +247,29 @@ bool TDmDados::bufferHoldsBatchInDoubt() const
     return false;
 }
 
-SaveOutcome TDmDados::settleBatch()
+std::optional<TDmDados::Settled> TDmDados::settle(Unsettled kind)
 {
     bool stored = false;
     try {
-        stored = m_inDoubt.at(Unsettled::Batch).stored(*Acesso);
+        stored = m_inDoubt.at(kind).stored(*Acesso);
     } catch (const db::DbError& e) {
         if (!e.isConnectionLost())
             throw;
-        return SaveOutcome::of(Kind::InDoubt);
+        return std::nullopt;
     }
-    const std::vector<InDoubtSave::Row> rows = m_inDoubt.at(Unsettled::Batch).rows();
-    m_inDoubt.erase(Unsettled::Batch);
-    if (!stored)
+    Settled s{stored, std::move(m_inDoubt.at(kind))};
+    m_inDoubt.erase(kind);
+    return s;
+}
+
+SaveOutcome TDmDados::settleBatch()
+{
+    const std::optional<Settled> settled = settle(Unsettled::Batch);
+    if (!settled)
+        return SaveOutcome::of(Kind::InDoubt);
+    if (!settled->stored)
         return SaveOutcome::of(Kind::FoundNotStored);
+    const std::vector<InDoubtSave::Row>& rows = settled->save.rows();
 
     // The stored rows leave the buffer, as after a save; rows typed since stay.
     ds::ClientDataSet* buffer = cdsAnimalTemp;
@@ -337,19 +346,12 @@ SaveOutcome TDmDados::storeAnimal(bool tagChanged, Duplicates duplicates)
 
 SaveOutcome TDmDados::settleAnimal()
 {
-    const InDoubtSave& sent = m_inDoubt.at(Unsettled::Animal);
-    bool stored = false;
-    try {
-        stored = sent.stored(*Acesso);
-    } catch (const db::DbError& e) {
-        if (!e.isConnectionLost())
-            throw;
+    const std::optional<Settled> settled = settle(Unsettled::Animal);
+    if (!settled)
         return SaveOutcome::of(Kind::InDoubt);
-    }
-    const int key = sent.rows().front().key;
-    m_inDoubt.erase(Unsettled::Animal);
-    if (!stored)
+    if (!settled->stored)
         return SaveOutcome::of(Kind::FoundNotStored);
+    const int key = settled->save.rows().front().key;
     // What was typed is stored: the edit goes, and the list shows the animal as stored.
     cdsAnimal->Cancel();
     reloadAt(*cdsAnimal, *cdsAnimalID, key);

@@ -88,18 +88,11 @@ SaveOutcome TDmDados::storeFarm(Duplicates duplicates, bool nameChanged)
 
 SaveOutcome TDmDados::settleFarm()
 {
-    const InDoubtSave& sent = m_inDoubt.at(Unsettled::Farm);
-    bool stored = false;
-    try {
-        stored = sent.stored(*Acesso);
-    } catch (const db::DbError& e) {
-        if (!e.isConnectionLost())
-            throw;
+    const std::optional<Settled> settled = settle(Unsettled::Farm);
+    if (!settled)
         return SaveOutcome::of(Kind::InDoubt);
-    }
-    const int key = sent.rows().front().key;
-    m_inDoubt.erase(Unsettled::Farm);
-    if (!stored) {
+    const int key = settled->save.rows().front().key;
+    if (!settled->stored) {
         // A new farm's row stayed in the list as written before the commit: the list is
         // read again, and what was typed is typed in again over it.
         if (cdsFazenda->State() != ds::DataSetState::Browse) {

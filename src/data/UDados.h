@@ -144,7 +144,18 @@ signals:
     void tagIndexNotice(const QString& line);
 
 private:
+    // The saves whose commit went unanswered, one of each kind at most: the batch, the
+    // animal and the farm are typed in windows of their own.
+    enum class Unsettled { Batch, Animal, Farm };
+    struct Settled {
+        bool stored;
+        InDoubtSave save;
+    };
+
     void load(std::unique_ptr<db::Connection> acesso);
+    // Asks the database what became of the save of this kind in doubt, and forgets it once
+    // answered; none while the database is still away, the save staying in doubt.
+    std::optional<Settled> settle(Unsettled kind);
     // Finds out what became of the batch in doubt; InDoubt while the database is away.
     SaveOutcome settleBatch();
     // Whether a row of the batch in doubt is still in the buffer.
@@ -170,9 +181,6 @@ private:
     FarmLookupBatch* m_lookupBatch = nullptr;
     TagIndexBuilder* m_tagIndexBuilder = nullptr;
     Reconnect* m_reconnect = nullptr;
-    // The saves whose commit went unanswered, one of each kind at most: the batch, the
-    // animal and the farm are typed in windows of their own.
-    enum class Unsettled { Batch, Animal, Farm };
     std::map<Unsettled, InDoubtSave> m_inDoubt;
 };
 
