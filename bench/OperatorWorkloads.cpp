@@ -122,13 +122,7 @@ Timings batchSave(Context& c, long long rows)
         const auto save = [&] {
             settle(animals);
             w->btnIncluirClick(w->btnIncluir);
-            for (int i = 0; i < n; ++i) {
-                if (i > 0)
-                    m.dm.cdsAnimalTemp->Append();
-                m.dm.cdsAnimalTempTAG->setAsString(QString::number(nextTag++));
-                m.dm.cdsAnimalTempFAZENDA->setAsInteger(1 + i % c.opt.animalFarms);
-            }
-            m.dm.cdsAnimalTemp->Post();
+            m.typeBatch(n, nextTag, c.opt.animalFarms);
             const int before = animals->RecordCount();
             const double s = seconds([&] {
                 w->btnSalvarClick(w->btnSalvar);
@@ -190,13 +184,7 @@ Timings saveWithoutTagIndexOnce(Context& c, long long rows, bool refused)
     const int n = 40;
     const auto save = [&] {
         w->btnIncluirClick(w->btnIncluir);
-        for (int i = 0; i < n; ++i) {
-            if (i > 0)
-                m.dm.cdsAnimalTemp->Append();
-            m.dm.cdsAnimalTempTAG->setAsString(QString::number(nextTag++));
-            m.dm.cdsAnimalTempFAZENDA->setAsInteger(1 + i % c.opt.animalFarms);
-        }
-        m.dm.cdsAnimalTemp->Post();
+        m.typeBatch(n, nextTag, c.opt.animalFarms);
         const double s = seconds([&] {
             w->btnSalvarClick(w->btnSalvar);
             w->cxGrid1->viewport()->repaint();

@@ -13,6 +13,7 @@
 
 #include "AnimalNotices.h"
 #include "DmFixture.h"
+#include "FilledBatch.h"
 #include "HeldBatchSave.h"
 #include "PrivateServer.h"
 #include "views/ViewAnimal.h"
@@ -45,20 +46,6 @@ qint64 generatorFromThread(const QString& database)
     }
     pclose(p);
     return value;
-}
-
-// Incluir and `rows` buffer rows of farm 1, tags from 1000.
-void fillBatch(TFrmAnimal& w, int rows)
-{
-    w.btnIncluir->click();
-    ds::ClientDataSet* buffer = DmDados->cdsAnimalTemp;
-    for (int r = 0; r < rows; ++r) {
-        if (r > 0)
-            buffer->Append();
-        DmDados->cdsAnimalTempTAG->setAsString(QString::number(1000 + r));
-        DmDados->cdsAnimalTempFAZENDA->setAsInteger(1);
-    }
-    buffer->Post();
 }
 
 } // namespace

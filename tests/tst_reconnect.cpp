@@ -15,6 +15,7 @@
 
 #include "AnimalNotices.h"
 #include "DmFixture.h"
+#include "FilledBatch.h"
 #include "LinkCutter.h"
 #include "OperatorProcess.h"
 #include "PrivateServer.h"
@@ -60,20 +61,6 @@ void shot(QWidget* w, const QString& name, const QString& notice = QString())
         painter.drawPixmap((picture.width() - over.width()) / 2, (picture.height() - over.height()) / 2, over);
     }
     picture.save(QDir(dir).filePath(name + QStringLiteral(".png")));
-}
-
-// Incluir and `rows` buffer rows of farm 1, tags from 1000.
-void fillBatch(TFrmAnimal& w, int rows)
-{
-    w.btnIncluir->click();
-    ds::ClientDataSet* buffer = DmDados->cdsAnimalTemp;
-    for (int r = 0; r < rows; ++r) {
-        if (r > 0)
-            buffer->Append();
-        DmDados->cdsAnimalTempTAG->setAsString(QString::number(1000 + r));
-        DmDados->cdsAnimalTempFAZENDA->setAsInteger(1);
-    }
-    buffer->Post();
 }
 
 // A commit that writes a row of `table` where `where` holds waits in the engine, after
