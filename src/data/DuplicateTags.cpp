@@ -1,5 +1,6 @@
 #include "data/DuplicateTags.h"
 #include "data/CatalogueFacts.h"
+#include "data/TagLedger.h"
 #include "data/UDados.h"
 #include "db/Connection.h"
 
@@ -40,26 +41,6 @@ const QString kStoredAmongList = QStringLiteral(
     "    if (tag is not null) then suspend; "
     "  end "
     "end");
-
-// Without the index the engine compares a list of values with every row, chunk after
-// chunk; one pass over the stored tags costs less.
-QSet<QString> storedByScan(db::Connection& connection, const QStringList& distinctTags)
-{
-    QSet<QByteArray> wanted;
-    wanted.reserve(distinctTags.size());
-    for (const QString& t : distinctTags)
-        wanted.insert(t.toUtf8());
-    QSet<QString> stored;
-    db::Cursor rows = connection.select(QStringLiteral("select tag from animal"));
-    while (rows.fetch()) {
-        if (rows.row().isNull(0))
-            continue;
-        const std::string_view tag = rows.row().utf8(0);
-        if (wanted.contains(QByteArray::fromRawData(tag.data(), qsizetype(tag.size()))))
-            stored.insert(QString::fromUtf8(tag.data(), qsizetype(tag.size())));
-    }
-    return stored;
-}
 
 // Every tag of the animals whose keys lie in a list of ranges "lo:hi,lo:hi,...", each read
 // through the primary key.
@@ -228,13 +209,12 @@ QSet<QString> storedAmong(TDmDados& dm, const QStringList& distinctTags)
         return {};
     db::Connection& connection = *dm.Acesso;
     if (!dm.catalogue().animalTagIndexed()) {
-        // A pass over a table of modest size costs less than reading, by their keys, the rows
-        // the list has not seen: with other operators writing, those reads measured several
-        // times a pass over 20,000 tags.
+        // A large list stands in for the table; a smaller table is known from the program's
+        // own ledger, which a whole read fills more cheaply than the list's keys can be mapped.
         if (dm.cdsAnimal->RecordCount() >= kListStandsInFrom)
             if (std::optional<QSet<QString>> stored = storedThroughList(dm, distinctTags))
                 return *stored;
-        return storedByScan(connection, distinctTags);
+        return dm.tagLedger().storedAmong(distinctTags);
     }
     QSet<QString> stored;
     for (qsizetype from = 0; from < distinctTags.size(); from += kChunk) {
