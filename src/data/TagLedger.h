@@ -15,6 +15,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "data/AnimalsByKey.h"
+
 namespace db { class Connection; }
 
 class TagLedger {
@@ -26,10 +28,6 @@ public:
     // Which of these distinct tags stored animals carry.
     QSet<QString> storedAmong(const QStringList& distinctTags);
 
-    struct KeyRange {
-        qint64 lo, hi;
-    };
-
 private:
     using Wanted = std::unordered_set<std::string>;
     QSet<QString> readWhole(const Wanted& wanted);
@@ -37,7 +35,7 @@ private:
 
     db::Connection& m_conn;
     std::unordered_map<qint64, std::string> m_tagOf;   // rows seen with a tag
-    std::vector<KeyRange> m_holes;                      // keys up to m_last not seen, in order
+    std::vector<animalsbykey::KeyRange> m_holes;        // keys up to m_last not seen, in order
     qint64 m_last = 0;                                  // the highest key seen; above it none is
     bool m_read = false;
     QElapsedTimer m_sinceWhole;
