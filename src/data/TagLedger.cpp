@@ -8,6 +8,8 @@ namespace {
 
 // Past this many holes (keys drawn and never stored, say) a whole read costs less.
 constexpr size_t kMostHoles = 2000;
+// Rows past which the ledger keeps nothing, each check then a whole read.
+constexpr size_t kMostRows = 100000;
 // A whole read every minute at most brings in tags changed on rows already seen.
 constexpr qint64 kWholeReadEveryMs = 60000;
 using animalsbykey::KeyRange;
@@ -60,7 +62,14 @@ QSet<QString> TagLedger::readWhole(const Wanted& wanted)
         std::string tag(rows.row().utf8(1));
         if (wanted.count(tag))
             stored.insert(QString::fromStdString(tag));
-        m_tagOf.emplace(id, std::move(tag));
+        if (keys.size() <= kMostRows)
+            m_tagOf.emplace(id, std::move(tag));
+    }
+    // A larger table is left to the animal list, which holds its tags already; kept here
+    // too, they would cost tens of bytes each. The read answers all the same.
+    if (keys.size() > kMostRows) {
+        m_tagOf.clear();
+        return stored;
     }
     std::sort(keys.begin(), keys.end());
     if (!keys.empty()) {

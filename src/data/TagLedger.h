@@ -3,7 +3,8 @@
 // animal's key and tag read so far, brought up to date at each check by reading through the
 // primary key only the rows not seen yet (stored since, or in flight when last read) and the
 // rows seen that carry a tag asked about. A tag another operator changes on an animal already
-// seen counts from the next whole read, made once the ledger is a minute old.
+// seen counts from the next whole read, made once the ledger is a minute old. Past 100,000
+// animals it keeps nothing (the animal list stands in there), and each check is a whole read.
 #pragma once
 
 #include <QElapsedTimer>
