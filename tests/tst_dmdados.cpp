@@ -321,10 +321,10 @@ private slots:
         QCOMPARE(DmDados->tagLedger().storedAmong(batch), tags({"100", "300", "500", "900"}));
 
         // The save's check goes through it, with tags of every kind the column holds.
-        f->isql(QStringLiteral("insert into animal values (12, 'Ç;1=2:3', 2); insert into animal values (13, null, 2);"));
+        f->isql(QStringLiteral("insert into animal values (12, '#Ç;1=2:3', 2); insert into animal values (13, null, 2);"));
         const duplicates::Found found =
-            duplicates::inBatch(*DmDados, {QStringLiteral("Ç;1=2:3"), QStringLiteral("500"), QStringLiteral("700")});
-        QCOMPARE(found.tags, (QStringList{QStringLiteral("Ç;1=2:3"), QStringLiteral("500")}));
+            duplicates::inBatch(*DmDados, {QStringLiteral("#Ç;1=2:3"), QStringLiteral("500"), QStringLiteral("700")});
+        QCOMPARE(found.tags, (QStringList{QStringLiteral("#Ç;1=2:3"), QStringLiteral("500")}));
     }
 
     void theDatabaseRefusesAnAnimalOfAMissingFarm()

@@ -9,8 +9,10 @@ namespace animalsbykey {
 
 namespace {
 
-// The list parameter is "lo:hi,lo:hi,..."; each row goes out as "id=length:tag;" or "id=-;"
-// (a null tag), the tag as the bytes stored, so that no tag can be mistaken for the marks.
+// The list parameter is "lo:hi,lo:hi,..."; each row goes out as "length:tag", the tag as the
+// bytes stored so that no tag can be mistaken for the marks, or "-" for a null tag; a row
+// whose key does not follow the previous row's is preceded by "#key;". Most keys follow
+// (a batch draws its keys together), and writing each key out was a third of the engine's work.
 const QString kRowsInKeyRanges = QStringLiteral(
     "execute block (list varchar(8000) character set ascii = ?) "
     "returns (packed varchar(32700) character set octets) as "
@@ -24,6 +26,7 @@ const QString kRowsInKeyRanges = QStringLiteral(
     "declare id type of column animal.id; "
     "declare tag varchar(60) character set octets; "
     "declare part varchar(2200) character set octets; "
+    "declare prev type of column animal.id; "
     "begin "
     "  packed = ''; "
     "  part = ''; "
@@ -40,7 +43,9 @@ const QString kRowsInKeyRanges = QStringLiteral(
     "        where a.id between :lo and :hi into :id, :tag do begin "
     // Appending to a short part, and parts to the long row, copies each byte a few times
     // instead of once per row appended.
-    "      part = part || id || '=' || coalesce(octet_length(tag) || ':' || tag, '-') || ';'; "
+    "      if (prev is null or id <> prev + 1) then part = part || '#' || id || ';'; "
+    "      prev = id; "
+    "      part = part || coalesce(octet_length(tag) || ':' || tag, '-'); "
     "      if (octet_length(part) > 2000) then begin "
     "        packed = packed || part; "
     "        part = ''; "
@@ -83,20 +88,24 @@ void read(db::Connection& connection, const std::vector<KeyRange>& ranges,
             text += QString::number(ranges[i].lo) + QLatin1Char(':') + QString::number(ranges[i].hi);
         }
         db::Cursor rows = connection.select(kRowsInKeyRanges, {text});
+        qint64 id = 0;
         while (rows.fetch()) {
             const std::string_view packed = rows.row().utf8(0);
-            for (size_t at = 0; at < packed.size();) {
-                const size_t eq = packed.find('=', at);
-                const qint64 id = number(packed.substr(at, eq - at));
-                if (packed[eq + 1] == '-') {
+            for (size_t at = 0; at < packed.size(); ++id) {
+                if (packed[at] == '#') {
+                    const size_t end = packed.find(';', at);
+                    id = number(packed.substr(at + 1, end - at - 1));
+                    at = end + 1;
+                }
+                if (packed[at] == '-') {
                     row(id, std::nullopt);
-                    at = eq + 3;
+                    ++at;
                     continue;
                 }
-                const size_t colon = packed.find(':', eq);
-                const size_t length = size_t(number(packed.substr(eq + 1, colon - eq - 1)));
+                const size_t colon = packed.find(':', at);
+                const size_t length = size_t(number(packed.substr(at, colon - at)));
                 row(id, packed.substr(colon + 1, length));
-                at = colon + 1 + length + 1;
+                at = colon + 1 + length;
             }
         }
     }
