@@ -287,10 +287,44 @@ private slots:
         const std::optional<QSet<QString>> stored = duplicates::storedThroughList(*DmDados, batch);
         QVERIFY(stored);
         QCOMPARE(*stored, (QSet<QString>{QStringLiteral("100"), QStringLiteral("300"), QStringLiteral("900")}));
-        // A small table is read in one pass instead, with the same answer.
+        // A small table is known from the ledger instead, with the same answer.
         const duplicates::Found found = duplicates::inBatch(*DmDados, batch);
         QCOMPARE(found.tags, (QStringList{QStringLiteral("100"), QStringLiteral("300"), QStringLiteral("900")}));
         QCOMPARE(found.repeated, QSet<QString>{QStringLiteral("100")});
+    }
+
+    // A smaller table without the index is known from a ledger of the tags read: after one
+    // whole read each check reads only the rows it has not seen (stored since, or uncommitted
+    // when last read) and the rows it holds that carry a tag asked about.
+    void storedTagsFoundThroughTheLedgerWithoutTheIndex()
+    {
+        f->isql(QStringLiteral("alter index ix_animal_tag inactive; commit; insert into animal values (2, '200', 1); "
+                               "insert into animal values (6, '600', 1);"));
+        const auto tags = [](std::initializer_list<const char*> list) {
+            QSet<QString> set;
+            for (const char* t : list)
+                set.insert(QString::fromLatin1(t));
+            return set;
+        };
+        const QStringList batch{QStringLiteral("100"), QStringLiteral("200"), QStringLiteral("300"),
+                                QStringLiteral("500"), QStringLiteral("600"), QStringLiteral("900")};
+        QCOMPARE(DmDados->tagLedger().storedAmong(batch), tags({"100", "200", "600"}));
+
+        // Another operator's animal not yet committed, under a key below one stored since.
+        std::unique_ptr<db::Connection> other = f->db.connect();
+        std::unique_ptr<db::Transaction> open = other->startTransaction();
+        other->execute(QStringLiteral("insert into animal values (5, '500', 1)"), {}, *open);
+        f->isql(QStringLiteral("insert into animal values (3, '300', 2); insert into animal values (9, '900', 2); "
+                               "delete from animal where id = 2; update animal set tag = '601' where id = 6;"));
+        QCOMPARE(DmDados->tagLedger().storedAmong(batch), tags({"100", "300", "900"}));
+        open->commit();
+        QCOMPARE(DmDados->tagLedger().storedAmong(batch), tags({"100", "300", "500", "900"}));
+
+        // The save's check goes through it, with tags of every kind the column holds.
+        f->isql(QStringLiteral("insert into animal values (12, '#Ç;1=2:3', 2); insert into animal values (13, null, 2);"));
+        const duplicates::Found found =
+            duplicates::inBatch(*DmDados, {QStringLiteral("#Ç;1=2:3"), QStringLiteral("500"), QStringLiteral("700")});
+        QCOMPARE(found.tags, (QStringList{QStringLiteral("#Ç;1=2:3"), QStringLiteral("500")}));
     }
 
     void theDatabaseRefusesAnAnimalOfAMissingFarm()

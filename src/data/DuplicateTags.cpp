@@ -1,5 +1,7 @@
 #include "data/DuplicateTags.h"
+#include "data/AnimalsByKey.h"
 #include "data/CatalogueFacts.h"
+#include "data/TagLedger.h"
 #include "data/UDados.h"
 #include "db/Connection.h"
 
@@ -41,63 +43,13 @@ const QString kStoredAmongList = QStringLiteral(
     "  end "
     "end");
 
-// Without the index the engine compares a list of values with every row, chunk after
-// chunk; one pass over the stored tags costs less.
-QSet<QString> storedByScan(db::Connection& connection, const QStringList& distinctTags)
-{
-    QSet<QByteArray> wanted;
-    wanted.reserve(distinctTags.size());
-    for (const QString& t : distinctTags)
-        wanted.insert(t.toUtf8());
-    QSet<QString> stored;
-    db::Cursor rows = connection.select(QStringLiteral("select tag from animal"));
-    while (rows.fetch()) {
-        if (rows.row().isNull(0))
-            continue;
-        const std::string_view tag = rows.row().utf8(0);
-        if (wanted.contains(QByteArray::fromRawData(tag.data(), qsizetype(tag.size()))))
-            stored.insert(QString::fromUtf8(tag.data(), qsizetype(tag.size())));
-    }
-    return stored;
-}
-
-// Every tag of the animals whose keys lie in a list of ranges "lo:hi,lo:hi,...", each read
-// through the primary key.
-const QString kTagsInKeyRanges = QStringLiteral(
-    "execute block (list varchar(8000) character set ascii = ?) returns (tag type of column animal.tag) as "
-    "declare i integer default 1; "
-    "declare n integer; "
-    "declare comma integer; "
-    "declare colon integer; "
-    "declare one varchar(48) character set ascii; "
-    "declare lo type of column animal.id; "
-    "declare hi type of column animal.id; "
-    "begin "
-    "  n = char_length(list); "
-    "  while (i <= n) do begin "
-    "    comma = position(',', list, i); "
-    "    if (comma = 0) then comma = n + 1; "
-    "    one = substring(list from i for comma - i); "
-    "    i = comma + 1; "
-    "    colon = position(':', one); "
-    "    lo = cast(substring(one from 1 for colon - 1) as bigint); "
-    "    hi = cast(substring(one from colon + 1) as bigint); "
-    "    for select a.tag from animal a where a.id between :lo and :hi and a.tag is not null into :tag do "
-    "      suspend; "
-    "  end "
-    "end");
-
-// Ranges of keys per statement: each at most 23 characters with its comma.
-constexpr int kRangesPerStatement = 300;
 // Past this many ranges the gaps are merged, reading the few rows between them as well.
 constexpr size_t kMostRanges = 2000;
 
 // The list stands in for the index from this many animals on.
 constexpr int kListStandsInFrom = 100000;
 
-struct KeyRange {
-    qint64 lo, hi;
-};
+using animalsbykey::KeyRange;
 
 } // namespace
 
@@ -155,7 +107,7 @@ std::optional<QSet<QString>> storedThroughList(TDmDados& dm, const QStringList& 
             found.push_back(id.integer);
     }
     std::vector<KeyRange> gaps;
-    constexpr qint64 kFirstKey = std::numeric_limits<qint32>::min(), kLastKey = std::numeric_limits<qint32>::max();
+    const qint64 kFirstKey = animalsbykey::firstKey(), kLastKey = animalsbykey::lastKey();
     if (rows == 0) {
         gaps.push_back({kFirstKey, kLastKey});
     } else {
@@ -203,21 +155,10 @@ std::optional<QSet<QString>> storedThroughList(TDmDados& dm, const QStringList& 
         ranges.push_back({id, id});
 
     QSet<QString> stored;
-    db::Connection& connection = *dm.Acesso;
-    for (size_t from = 0; from < ranges.size(); from += kRangesPerStatement) {
-        QString text;
-        for (size_t i = from; i < std::min(ranges.size(), from + kRangesPerStatement); ++i) {
-            if (!text.isEmpty())
-                text += QLatin1Char(',');
-            text += QString::number(ranges[i].lo) + QLatin1Char(':') + QString::number(ranges[i].hi);
-        }
-        db::Cursor tags = connection.select(kTagsInKeyRanges, {text});
-        while (tags.fetch()) {
-            const std::string_view tag = tags.row().utf8(0);
-            if (wanted.count(tag))
-                stored.insert(QString::fromUtf8(tag.data(), qsizetype(tag.size())));
-        }
-    }
+    animalsbykey::read(*dm.Acesso, ranges, [&](qint64, std::optional<std::string_view> tag) {
+        if (tag && wanted.count(*tag))
+            stored.insert(QString::fromUtf8(tag->data(), qsizetype(tag->size())));
+    });
     return stored;
 }
 
@@ -228,13 +169,12 @@ QSet<QString> storedAmong(TDmDados& dm, const QStringList& distinctTags)
         return {};
     db::Connection& connection = *dm.Acesso;
     if (!dm.catalogue().animalTagIndexed()) {
-        // A pass over a table of modest size costs less than reading, by their keys, the rows
-        // the list has not seen: with other operators writing, those reads measured several
-        // times a pass over 20,000 tags.
+        // A large list stands in for the table; a smaller table is known from the program's
+        // own ledger, which a whole read fills more cheaply than the list's keys can be mapped.
         if (dm.cdsAnimal->RecordCount() >= kListStandsInFrom)
             if (std::optional<QSet<QString>> stored = storedThroughList(dm, distinctTags))
                 return *stored;
-        return storedByScan(connection, distinctTags);
+        return dm.tagLedger().storedAmong(distinctTags);
     }
     QSet<QString> stored;
     for (qsizetype from = 0; from < distinctTags.size(); from += kChunk) {

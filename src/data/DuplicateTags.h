@@ -25,9 +25,9 @@ struct Found {
 Found inBatch(TDmDados& dm, const QStringList& tags);
 
 // Which of these distinct tags stored animals carry: one statement per 500 tags,
-// answered from the index on ANIMAL.TAG. On a database without that index, the animal list
-// held stands in, with the rows it has not seen read by their keys; where it cannot, one
-// pass over the stored tags.
+// answered from the index on ANIMAL.TAG. On a database without that index, a large animal
+// list held stands in, with the rows it has not seen read by their keys; otherwise the
+// ledger of the tags read so far (TagLedger) does.
 QSet<QString> storedAmong(TDmDados& dm, const QStringList& distinctTags);
 
 // storedAmong through the animal list held, as it goes on a large table without the index;

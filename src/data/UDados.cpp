@@ -77,6 +77,7 @@ void TDmDados::load(std::unique_ptr<db::Connection> acesso)
     m_acesso = std::move(acesso);
     Acesso = m_acesso.get();
     m_catalogue = std::make_unique<CatalogueFacts>(*Acesso);
+    m_tagLedger = std::make_unique<TagLedger>(*Acesso);
     m_reconnect = new Reconnect(*this);
 
     // 2-5 the farm chain

@@ -16,6 +16,7 @@
 #include "dataset/DataSetProvider.h"
 #include "dataset/DataSource.h"
 #include "data/CatalogueFacts.h"
+#include "data/TagLedger.h"
 #include "data/HerdOutcome.h"
 #include "data/InDoubtSave.h"
 #include "data/SaveOutcome.h"
@@ -64,6 +65,8 @@ public:
 
     // What is known of this connection's catalogue.
     CatalogueFacts& catalogue() { return *m_catalogue; }
+    // The stored tags known so far, for the duplicate check where ANIMAL.TAG has no index.
+    TagLedger& tagLedger() { return *m_tagLedger; }
     // Where ANIMAL.TAG has no index, starts adding it in the background, once for the
     // connection; tagIndexNotice tells how it goes.
     void ensureTagIndex();
@@ -176,6 +179,7 @@ private:
     // Owners of the components above, in the order they are made.
     std::unique_ptr<db::Connection> m_acesso;
     std::unique_ptr<CatalogueFacts> m_catalogue;
+    std::unique_ptr<TagLedger> m_tagLedger;
     std::unique_ptr<db::SqlQuery> m_sqlFazenda, m_sqlAnimal, m_sqlQuery;
     std::unique_ptr<ds::DataSetProvider> m_dspFazenda, m_dspAnimal;
     FarmLookupBatch* m_lookupBatch = nullptr;
