@@ -10,6 +10,7 @@
 
 #include "dataset/CellText.h"
 #include "dataset/DataSetError.h"
+#include "dataset/EditBuffer.h"
 #include "dataset/Field.h"
 #include "dataset/RowStore.h"
 
@@ -276,6 +277,31 @@ private slots:
         QString out = QStringLiteral("before|");
         appendCellText(cell, out);
         QCOMPARE(out, QStringLiteral("before|") + own);
+    }
+
+    // A text typed into the row being edited reads as the UTF-8 that QString::toUtf8 gives,
+    // also where it holds half a surrogate pair, and when a shorter text follows a longer one.
+    void editedTextReadsAsItsUtf8_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ascii") << QStringLiteral("900000123");
+        QTest::newRow("accents") << QStringLiteral("FAZENDA SÃO JOÃO 17");
+        QTest::newRow("four bytes") << QStringLiteral("boi \U0001F402");
+        QTest::newRow("lone high surrogate") << (QStringLiteral("a") + QChar(0xD83D) + QStringLiteral("b"));
+        QTest::newRow("lone low surrogate at the end") << (QStringLiteral("a") + QChar(0xDC02));
+    }
+    void editedTextReadsAsItsUtf8()
+    {
+        QFETCH(QString, text);
+        EditBuffer buffer;
+        buffer.load({QVariant(), QVariant()});
+        buffer.set(1, QVariant(QStringLiteral("um texto mais longo que os outros, já digitado")));
+        buffer.set(1, QVariant(text));
+        buffer.set(0, QVariant(7));
+        const QByteArray expected = text.toUtf8();
+        QCOMPARE(buffer.cell(1).utf8, std::string_view(expected.constData(), size_t(expected.size())));
+        QCOMPARE(buffer.cell(0).integer, 7);
+        QVERIFY(buffer.cell(0).utf8.empty());
     }
 };
 
