@@ -1,7 +1,7 @@
 #include "dataset/CellText.h"
 
 #include <QStringDecoder>
-#include <algorithm>
+#include <iterator>
 
 namespace ds {
 
@@ -23,13 +23,10 @@ void appendNumber(qint64 n, QString& out)
     out.append(reinterpret_cast<const QChar*>(p), end - p);
 }
 
-void appendUtf8(std::string_view utf8, QString& out)
+// Qt's decoding, for what the loop below leaves to it.
+void appendDecoded(std::string_view utf8, QString& out)
 {
     const qsizetype start = out.size();
-    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return uchar(c) < 0x80; })) {
-        out.append(QLatin1StringView(utf8.data(), qsizetype(utf8.size())));
-        return;
-    }
     // A byte of UTF-8 never gives more than one UTF-16 unit. A leading byte order mark goes,
     // as in QString::fromUtf8.
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
@@ -41,6 +38,32 @@ void appendUtf8(std::string_view utf8, QString& out)
         out.truncate(start);
         out += QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
     }
+}
+
+void appendUtf8(std::string_view utf8, QString& out)
+{
+    // Codes, tags and names are ASCII with now and then a letter of two bytes (Ã, Ç, É), which
+    // this loop reads itself; anything else goes to Qt.
+    const qsizetype start = out.size();
+    out.resize(start + qsizetype(utf8.size()));
+    char16_t* to = reinterpret_cast<char16_t*>(out.data()) + start;
+    const auto* p = reinterpret_cast<const uchar*>(utf8.data());
+    const auto* const end = p + utf8.size();
+    while (p < end) {
+        const uchar b = *p;
+        if (b < 0x80) {
+            *to++ = b;
+            ++p;
+        } else if (b >= 0xC2 && b <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+            *to++ = char16_t(((b & 0x1F) << 6) | (p[1] & 0x3F));
+            p += 2;
+        } else {
+            out.truncate(start);
+            appendDecoded(utf8, out);
+            return;
+        }
+    }
+    out.truncate(to - reinterpret_cast<const char16_t*>(out.constData()));
 }
 
 } // namespace
