@@ -312,6 +312,31 @@ private slots:
         QCOMPARE(run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).trimmed(), QString());
     }
 
+    // The texts of a page's items share one block, yet each behaves as a string of its own:
+    // it outlives the page, ends in a null, and changing one changes no other.
+    void pageTextsStandOnTheirOwn()
+    {
+        NamesPipeline data({{QStringLiteral("1"), QStringLiteral("Mimosa")},
+                            {QStringLiteral("2"), QString()},
+                            {QStringLiteral("3"), QStringLiteral("Estrela D'Alva")}});
+        Listing l(&data);
+        QStringList names;
+        QString first;
+        {
+            const Page page = l.report.generate()->page(0);
+            names = textsOf(page, QStringLiteral("name"));
+            first = names.front();
+        }
+        QCOMPARE(names, (QStringList{QStringLiteral("Mimosa"), QString(), QStringLiteral("Estrela D'Alva")}));
+        for (const QString& name : names)
+            QCOMPARE(name.isEmpty() ? 0 : name.utf16()[name.size()], ushort(0));
+
+        first.append(QStringLiteral(" e mais um texto que não cabe no lugar do seguinte"));
+        first[0] = QLatin1Char('N');
+        QCOMPARE(names, (QStringList{QStringLiteral("Mimosa"), QString(), QStringLiteral("Estrela D'Alva")}));
+        QCOMPARE(first, QStringLiteral("Nimosa e mais um texto que não cabe no lugar do seguinte"));
+    }
+
     // Counting pages must not read rows, and a page reads only its own rows: this is what
     // lets a million-row report open at once.
     void paginationReadsNoRow()

@@ -8,7 +8,9 @@
 #include <random>
 #include <variant>
 
+#include "dataset/CellText.h"
 #include "dataset/DataSetError.h"
+#include "dataset/EditBuffer.h"
 #include "dataset/Field.h"
 #include "dataset/RowStore.h"
 
@@ -238,6 +240,68 @@ private slots:
         QVERIFY2(s.bytesUsed() < size_t(rows) * 7, qPrintable(QString::number(s.bytesUsed())));
         QCOMPARE(s.value(rows - 1, 1), QVariant(QStringLiteral("AGROPECUÁRIA SÃO JOSÉ DOS CAMPOS 999")));
         QCOMPARE(s.rowOf(quint32(rows)), rows - 1);
+    }
+
+    // A cell's text written onto a string is the text a string of its own would have (what
+    // QString::number and QString::fromUtf8 give), also for bytes that are not UTF-8.
+    void cellTextIsTheCellsOwnText_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("integer");
+        QTest::addColumn<QByteArray>("utf8");
+        const int text = int(Cell::Kind::Text), integer = int(Cell::Kind::Integer);
+        QTest::newRow("null") << int(Cell::Kind::Null) << 0 << QByteArray();
+        QTest::newRow("zero") << integer << 0 << QByteArray();
+        QTest::newRow("negative") << integer << -42 << QByteArray();
+        QTest::newRow("smallest") << integer << std::numeric_limits<qint32>::min() << QByteArray();
+        QTest::newRow("largest") << integer << std::numeric_limits<qint32>::max() << QByteArray();
+        QTest::newRow("empty") << text << 0 << QByteArray("");
+        QTest::newRow("ascii") << text << 0 << QByteArray("900000123");
+        QTest::newRow("accents") << text << 0 << QByteArray("FAZENDA SÃO JOÃO 17");
+        QTest::newRow("four bytes") << text << 0 << QByteArray("boi \xF0\x9F\x90\x82");
+        QTest::newRow("byte order mark") << text << 0 << QByteArray("\xEF\xBB\xBFTAG");
+        QTest::newRow("stray byte") << text << 0 << QByteArray("S\xC3O JO\xC3\x83O");
+        QTest::newRow("cut short") << text << 0 << QByteArray("JO\xC3");
+        QTest::newRow("overlong") << text << 0 << QByteArray("\xC0\xAF/");
+        QTest::newRow("surrogate") << text << 0 << QByteArray("\xED\xA0\x80x");
+    }
+    void cellTextIsTheCellsOwnText()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, integer);
+        QFETCH(QByteArray, utf8);
+        const Cell cell{Cell::Kind(kind), integer, std::string_view(utf8.constData(), size_t(utf8.size()))};
+        const QString own = cell.kind == Cell::Kind::Integer ? QString::number(cell.integer)
+            : cell.kind == Cell::Kind::Text                  ? QString::fromUtf8(utf8)
+                                                             : QString();
+        QString out = QStringLiteral("before|");
+        appendCellText(cell, out);
+        QCOMPARE(out, QStringLiteral("before|") + own);
+    }
+
+    // A text typed into the row being edited reads as the UTF-8 that QString::toUtf8 gives,
+    // also where it holds half a surrogate pair, and when a shorter text follows a longer one.
+    void editedTextReadsAsItsUtf8_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ascii") << QStringLiteral("900000123");
+        QTest::newRow("accents") << QStringLiteral("FAZENDA SÃO JOÃO 17");
+        QTest::newRow("four bytes") << QStringLiteral("boi \U0001F402");
+        QTest::newRow("lone high surrogate") << (QStringLiteral("a") + QChar(0xD83D) + QStringLiteral("b"));
+        QTest::newRow("lone low surrogate at the end") << (QStringLiteral("a") + QChar(0xDC02));
+    }
+    void editedTextReadsAsItsUtf8()
+    {
+        QFETCH(QString, text);
+        EditBuffer buffer;
+        buffer.load({QVariant(), QVariant()});
+        buffer.set(1, QVariant(QStringLiteral("um texto mais longo que os outros, já digitado")));
+        buffer.set(1, QVariant(text));
+        buffer.set(0, QVariant(7));
+        const QByteArray expected = text.toUtf8();
+        QCOMPARE(buffer.cell(1).utf8, std::string_view(expected.constData(), size_t(expected.size())));
+        QCOMPARE(buffer.cell(0).integer, 7);
+        QVERIFY(buffer.cell(0).utf8.empty());
     }
 };
 

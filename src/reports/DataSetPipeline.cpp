@@ -1,5 +1,6 @@
 #include "reports/DataSetPipeline.h"
 
+#include "dataset/CellText.h"
 #include "dataset/ClientDataSet.h"
 #include "dataset/DataSource.h"
 
@@ -66,4 +67,11 @@ QString DataSetPipeline::text(int row, int field) const
     ds::ClientDataSet* d = dataSet();
     d->fetchUpTo(row);   // a page needs its rows, however far the list has arrived
     return d->textAt(row, field);
+}
+
+void DataSetPipeline::appendText(int row, int field, QString& out) const
+{
+    ds::ClientDataSet* d = dataSet();
+    d->fetchUpTo(row);
+    ds::appendCellText(d->cellAt(row, field), out);
 }

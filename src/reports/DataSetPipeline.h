@@ -33,6 +33,7 @@ public:
     int rowsAtHand() const override;
     int fieldIndex(const QString& name) const override;
     QString text(int row, int field) const override;
+    void appendText(int row, int field, QString& out) const override;
 
 private:
     ds::ClientDataSet* dataSet() const;

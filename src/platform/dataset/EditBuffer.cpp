@@ -1,5 +1,7 @@
 #include "dataset/EditBuffer.h"
 
+#include <QStringEncoder>
+
 namespace ds {
 
 void EditBuffer::load(std::vector<QVariant> values)
@@ -28,11 +30,21 @@ void EditBuffer::set(int field, const QVariant& value)
 void EditBuffer::encode(size_t field)
 {
     const QVariant& v = m_values[field];
-    if (v.typeId() == QMetaType::QString) {
-        const QByteArray b = v.toString().toUtf8();
-        m_utf8[field].assign(b.constData(), size_t(b.size()));
-    } else {
-        m_utf8[field].clear();
+    std::string& utf8 = m_utf8[field];
+    if (v.typeId() != QMetaType::QString) {
+        utf8.clear();
+        return;
+    }
+    // Straight into the string kept for the field, whose room a field typed again reuses.
+    const QString& text = *static_cast<const QString*>(v.constData());
+    QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    utf8.resize(size_t(encoder.requiredSpace(text.size())));
+    char* end = encoder.appendToBuffer(utf8.data(), text);
+    utf8.resize(size_t(end - utf8.data()));
+    if (encoder.hasError()) {
+        // A lone surrogate: toUtf8's own replacement, whatever the encoder's is.
+        const QByteArray b = text.toUtf8();
+        utf8.assign(b.constData(), size_t(b.size()));
     }
 }
 

@@ -61,6 +61,8 @@ QVariant Field::coerce(const QVariant& v) const
     if (!v.isValid() || v.isNull())
         return QVariant();
     if (m_type == FieldType::Integer) {
+        if (v.typeId() == QMetaType::Int)
+            return v;   // a whole number typed as one, as a farm code is
         bool ok = false;
         qlonglong n = 0;
         if (v.typeId() == QMetaType::QString) {

@@ -1,5 +1,6 @@
 #include "report/Document.h"
 
+#include "report/PageTexts.h"
 #include "report/Pipeline.h"
 
 #include <algorithm>
@@ -25,6 +26,14 @@ QString Document::pageDescription(int number, int count)
     return text;
 }
 
+// One page being made: its items, and the texts read for them, which go into the items once
+// the page's block of texts is whole.
+struct Document::Stamping {
+    PageItems& items;
+    int pageIndex;
+    PageTexts texts;
+};
+
 Page Document::page(int index) const
 {
     Page page;
@@ -35,27 +44,31 @@ Page Document::page(int index) const
     const PageSetup& s = m_plan.setup;
     const int first = m_pages.firstRow(index);
     const int end = m_pages.endRow(index);
-    page.items.reserve(m_plan.header.items.size() + m_plan.footer.items.size() + 1
-                       + size_t(end - first) * m_plan.detail.items.size());
+    const size_t detailItems = size_t(end - first) * m_plan.detail.items.size();
+    page.items.reserve(m_plan.header.items.size() + m_plan.footer.items.size() + 1 + detailItems);
 
+    // Most fields of a listing are short: a key, a code, a name.
+    Stamping stamping{page.items, index, PageTexts(qsizetype(detailItems) * 16, detailItems)};
     Microns y = s.marginTop;
     if (m_plan.header.present) {
-        stamp(page.items, m_plan.header, y, first, index);
+        stamp(stamping, m_plan.header, y, first);
         y += m_plan.header.height;
     }
     if (m_plan.detail.present) {
         for (int row = first; row < end; ++row) {
-            stamp(page.items, m_plan.detail, y, row, index);
+            stamp(stamping, m_plan.detail, y, row);
             y += m_plan.detail.height;
         }
     }
     if (m_plan.footer.present)
-        stamp(page.items, m_plan.footer, s.paperHeight - s.marginBottom - m_plan.footer.height, end - 1, index);
+        stamp(stamping, m_plan.footer, s.paperHeight - s.marginBottom - m_plan.footer.height, end - 1);
+    stamping.texts.give(page.items);
     return page;
 }
 
-void Document::stamp(PageItems& out, const BandPlan& band, Microns top, int row, int pageIndex) const
+void Document::stamp(Stamping& s, const BandPlan& band, Microns top, int row) const
 {
+    PageItems& out = s.items;
     const Microns left = m_plan.setup.marginLeft;
     if (band.framed) {
         PageItem& frame = out.emplace_back();
@@ -70,21 +83,27 @@ void Document::stamp(PageItems& out, const BandPlan& band, Microns top, int row,
         switch (t.source) {
         case ItemTemplate::Source::Fixed:
             break;
-        case ItemTemplate::Source::Field:
-            if (t.pipeline && t.field >= 0)
-                item.text = t.pipeline->text(row, t.field);
+        case ItemTemplate::Source::Field: {
+            const qsizetype start = s.texts.begin();
+            const bool bound = t.pipeline && t.field >= 0;
+            if (bound)
+                t.pipeline->appendText(row, t.field, s.texts.block());
             // A rule bound to a field is a bar: the field gives its share of the box's width.
             if (item.kind == PageItem::Kind::Rule) {
-                const double share = std::clamp(item.text.toDouble(), 0.0, 1.0);
+                const double share = std::clamp(s.texts.since(start).toDouble(), 0.0, 1.0);
                 item.box.width = Microns(item.box.width * share + 0.5);
                 item.text.clear();
+                s.texts.drop(start);
+            } else if (bound) {
+                s.texts.end(start, out.size() - 1);
             }
             break;
+        }
         case ItemTemplate::Source::Date:
             item.text = m_plan.date;
             break;
         case ItemTemplate::Source::PageDescription:
-            item.text = pageDescription(pageIndex + 1, m_countPending ? 0 : m_pages.pageCount);
+            item.text = pageDescription(s.pageIndex + 1, m_countPending ? 0 : m_pages.pageCount);
             break;
         }
     }

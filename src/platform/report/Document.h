@@ -51,7 +51,8 @@ public:
     static QString pageDescription(int number, int count);
 
 private:
-    void stamp(PageItems& out, const BandPlan& band, Microns top, int row, int pageIndex) const;
+    struct Stamping;
+    void stamp(Stamping& s, const BandPlan& band, Microns top, int row) const;
 
     Plan m_plan;
     Pagination m_pages;

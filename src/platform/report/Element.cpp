@@ -25,6 +25,8 @@ PageItem TextElement::textItem(const QString& text) const
     PageItem item = baseItem(PageItem::Kind::Text);
     item.text = text;
     item.font = m_font;
+    // Every item of the object carries the family: one kept for good costs no reference count.
+    item.font.family = lastingName(m_font.family);
     item.alignment = m_alignment;
     item.clip = !m_autoSize;
     return item;

@@ -32,6 +32,9 @@ public:
     // The index to pass to text() for a field name, -1 when the pipeline has no such field.
     virtual int fieldIndex(const QString& name) const = 0;
     virtual QString text(int row, int field) const = 0;
+    // The same text written onto the end of `out`; a pipeline that can write it there without a
+    // string of its own spares a page one allocation per item.
+    virtual void appendText(int row, int field, QString& out) const { out += text(row, field); }
 };
 
 } // namespace report
