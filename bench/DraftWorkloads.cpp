@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QToolButton>
+#include <chrono>
+#include <thread>
 
 #include "Module.h"
 #include "data/DraftKeeper.h"
@@ -76,6 +78,11 @@ struct Window {
         keeper->writeNow();
         DraftWriter::instance().flush();
         QApplication::processEvents();
+        // The window waits for the operator before a paste. Here only the side keeping drafts
+        // waited (for the last draft's removal), and a thread that has just slept is run ahead
+        // of the busy ones on a shared machine: that side's paste came out faster by up to
+        // several milliseconds.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 
     // In an "on" run the draft really was written, every row in it.
@@ -119,10 +126,16 @@ void draftCost(Context& c)
         win.checkDraft(keeping, lines);
         return s;
     };
-    const Timings p = alternate(c.opt.shortRuns, [&] { return paste(true); }, [&] { return paste(false); });
     char extra[64];
-    std::snprintf(extra, sizeof extra, " lines=%d on=app off=base", lines);
-    report("draft_paste", c.opt.rows, p.app, p.base, extra);
+    if (c.wants("draft_paste")) {
+        // A paste takes some 25 ms, and a stretch of a shared machine moves one by more than
+        // the few per cent looked for: four times the turns of the other short workloads.
+        const Timings p = alternate(4 * c.opt.shortRuns, [&] { return paste(true); }, [&] { return paste(false); });
+        std::snprintf(extra, sizeof extra, " lines=%d on=app off=base", lines);
+        report("draft_paste", c.opt.rows, p.app, p.base, extra);
+    }
+    if (!c.wants("draft_typing"))
+        return;
 
     constexpr int rows = 200;
     long long tag = 770000000000000;

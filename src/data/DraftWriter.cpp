@@ -2,6 +2,20 @@
 
 #include <QFile>
 #include <QLockFile>
+#include <pthread.h>
+#include <sched.h>
+
+namespace {
+// A save wakes the writer from the window's own thread. As a batch thread the writer takes
+// no core from that thread when woken, as an ordinary thread would, which on a busy machine
+// cost the window a time slice, up to several milliseconds, every few saves; it still gets
+// its fair share of the processor, so a draft is no later on a busy machine.
+void yieldToTheWindow()
+{
+    const sched_param none{};
+    pthread_setschedparam(pthread_self(), SCHED_BATCH, &none);   // if refused, it only competes as before
+}
+} // namespace
 
 DraftWriter& DraftWriter::instance()
 {
@@ -47,6 +61,7 @@ void DraftWriter::flush()
 
 void DraftWriter::run()
 {
+    yieldToTheWindow();
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_changed.wait(lock, [&] { return m_stopping || !m_waiting.empty(); });
@@ -54,13 +69,16 @@ void DraftWriter::run()
             return;   // stopping, with nothing left to write
         auto next = m_waiting.begin();
         const QString path = next->first;
-        const Job job = std::move(next->second);
+        Job job = std::move(next->second);
         m_waiting.erase(next);
         m_writing = path;
         lock.unlock();
         if (job.lock && !job.lock->isLocked() && TypedDraft::prepareFolder(path))
             job.lock->tryLock(0);
         job.draft.save(path);
+        // The rows copied from the window go before the write counts as done, and outside the
+        // lock, so that whoever waits for the write does not wait for them too.
+        job = Job{};
         lock.lock();
         m_writing.clear();
         m_changed.notify_all();

@@ -1,5 +1,6 @@
 // Writes drafts (TypedDraft.h) on a thread of its own, so that neither building the file
-// nor the disk's flush holds up the window being typed in. Writes of one file keep their
+// nor the disk's flush holds up the window being typed in, nor does waking the writer: it
+// never takes the core of the thread that wakes it. Writes of one file keep their
 // order, and only the newest of those still waiting is written. Removing a file waits for
 // a write of it under way and drops the waiting ones, so a removed draft never comes back.
 // Drafts still waiting are written before the program ends. A draft may come with the lock
