@@ -119,7 +119,7 @@ Timings batchSaveNewOnly(Context& c)
     const int n = c.opt.batch;
     const int repeats = n / 20;   // 500 of 10,000
     TFrmAnimal* w = openAnimalWindow();
-    long long nextTag = 700000000;
+    long long nextTag = 740000000;   // apart from the tags the save workloads before it store
     // A batch of `rows` new tags, the first `stored` of them tags stored already; Salvar
     // timed up to its notice and the list painted.
     const auto save = [&](int rows, int stored, int answer) {
