@@ -46,9 +46,6 @@ const QString kStoredAmongList = QStringLiteral(
 // Past this many ranges the gaps are merged, reading the few rows between them as well.
 constexpr size_t kMostRanges = 2000;
 
-// The list stands in for the index from this many animals on.
-constexpr int kListStandsInFrom = 100000;
-
 using animalsbykey::KeyRange;
 
 } // namespace
@@ -171,7 +168,7 @@ QSet<QString> storedAmong(TDmDados& dm, const QStringList& distinctTags)
     if (!dm.catalogue().animalTagIndexed()) {
         // A large list stands in for the table; a smaller table is known from the program's
         // own ledger, which a whole read fills more cheaply than the list's keys can be mapped.
-        if (dm.cdsAnimal->RecordCount() >= kListStandsInFrom)
+        if (size_t(dm.cdsAnimal->RecordCount()) >= TagLedger::kMostRows)
             if (std::optional<QSet<QString>> stored = storedThroughList(dm, distinctTags))
                 return *stored;
         return dm.tagLedger().storedAmong(distinctTags);

@@ -8,8 +8,6 @@ namespace {
 
 // Past this many holes (keys drawn and never stored, say) a whole read costs less.
 constexpr size_t kMostHoles = 2000;
-// Rows past which the ledger keeps nothing, each check then a whole read.
-constexpr size_t kMostRows = 100000;
 // A whole read every minute at most brings in tags changed on rows already seen.
 constexpr qint64 kWholeReadEveryMs = 60000;
 using animalsbykey::KeyRange;
@@ -95,12 +93,13 @@ QSet<QString> TagLedger::catchUp(const Wanted& wanted)
         ranges.push_back({id, id});
     ranges.push_back({m_last + 1, animalsbykey::lastKey()});
 
+    // Each key comes once: the ranges are apart.
     std::vector<qint64> seen;
-    std::unordered_map<qint64, std::string> found;
+    std::vector<std::pair<qint64, std::string>> found;
     animalsbykey::read(m_conn, ranges, [&](qint64 id, std::optional<std::string_view> tag) {
         seen.push_back(id);
         if (tag)
-            found.insert_or_assign(id, std::string(*tag));
+            found.emplace_back(id, *tag);
     });
     QSet<QString> stored;
     for (const auto& [id, tag] : found)

@@ -29,6 +29,9 @@ public:
     // Which of these distinct tags stored animals carry.
     QSet<QString> storedAmong(const QStringList& distinctTags);
 
+    // Animals past which the ledger keeps nothing; from there on the animal list stands in.
+    static constexpr size_t kMostRows = 100000;
+
 private:
     using Wanted = std::unordered_set<std::string>;
     QSet<QString> readWhole(const Wanted& wanted);
