@@ -79,7 +79,9 @@ void StreamingFetch::read(int until, QDeadlineTimer deadline, LongWait* wait)
                 if (deadline.hasExpired())
                     break;
                 if (wait) {
-                    wait->step(m_streamedRows, stream.count());
+                    // The total only when already known: counting the rows is a pass over
+                    // the whole table, a tenth of the wait it would measure.
+                    wait->step(m_streamedRows, stream.countKnown() ? stream.count() : -1);
                     if (!stillOurs())   // the list was closed while the wait was shown
                         return;
                 }
