@@ -2,7 +2,6 @@
 #include "db/Connection.h"
 
 #include <QString>
-#include <limits>
 #include <string>
 
 namespace animalsbykey {
@@ -73,9 +72,6 @@ qint64 number(std::string_view digits)
 }
 
 } // namespace
-
-qint64 firstKey() { return std::numeric_limits<qint32>::min(); }
-qint64 lastKey() { return std::numeric_limits<qint32>::max(); }
 
 void read(db::Connection& connection, const std::vector<KeyRange>& ranges,
           const std::function<void(qint64 id, std::optional<std::string_view> tag)>& row)

@@ -6,6 +6,7 @@
 
 #include <QtGlobal>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -19,8 +20,8 @@ struct KeyRange {
 };
 
 // The lowest and highest key an animal can have (ANIMAL.ID is an integer).
-qint64 firstKey();
-qint64 lastKey();
+inline constexpr qint64 kFirstKey = std::numeric_limits<qint32>::min();
+inline constexpr qint64 kLastKey = std::numeric_limits<qint32>::max();
 
 // Calls `row` with each stored animal's key and tag (none for a null tag) in the ranges.
 void read(db::Connection& connection, const std::vector<KeyRange>& ranges,

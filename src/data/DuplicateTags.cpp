@@ -104,7 +104,7 @@ std::optional<QSet<QString>> storedThroughList(TDmDados& dm, const QStringList& 
             found.push_back(id.integer);
     }
     std::vector<KeyRange> gaps;
-    const qint64 kFirstKey = animalsbykey::firstKey(), kLastKey = animalsbykey::lastKey();
+    using animalsbykey::kFirstKey, animalsbykey::kLastKey;
     if (rows == 0) {
         gaps.push_back({kFirstKey, kLastKey});
     } else {

@@ -48,7 +48,7 @@ QSet<QString> TagLedger::readWhole(const Wanted& wanted)
     m_read = false;
     m_tagOf.clear();
     m_holes.clear();
-    m_last = animalsbykey::firstKey() - 1;
+    m_last = animalsbykey::kFirstKey - 1;
     std::vector<qint64> keys;
     QSet<QString> stored;
     db::Cursor rows = m_conn.select(QStringLiteral("select id, tag from animal"));
@@ -71,7 +71,7 @@ QSet<QString> TagLedger::readWhole(const Wanted& wanted)
     }
     std::sort(keys.begin(), keys.end());
     if (!keys.empty()) {
-        m_holes = without({{animalsbykey::firstKey(), keys.back()}}, keys);
+        m_holes = without({{animalsbykey::kFirstKey, keys.back()}}, keys);
         m_last = keys.back();
     }
     m_read = true;
@@ -91,7 +91,7 @@ QSet<QString> TagLedger::catchUp(const Wanted& wanted)
     std::vector<KeyRange> ranges = m_holes;
     for (qint64 id : carriers)
         ranges.push_back({id, id});
-    ranges.push_back({m_last + 1, animalsbykey::lastKey()});
+    ranges.push_back({m_last + 1, animalsbykey::kLastKey});
 
     // Each key comes once: the ranges are apart.
     std::vector<qint64> seen;
